@@ -1,0 +1,21 @@
+/* The maker's utility library: memory, log line, assertion report (imported by ordinal). */
+#ifndef VQ_TUK_H
+#define VQ_TUK_H
+
+#include <windows.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Returns a block of at least nSize bytes, or does not return. */
+void* __cdecl TukAlloc(unsigned nSize, const char* pszFile, int nLine, int nZero);      /* 10042 */
+void  __cdecl TukFree(void* pBlock, const char* pszFile, int nLine, int nZero);         /* 10043 */
+void  __cdecl TukLog(const char* pszLine);                                              /* 10029 */
+void  __cdecl TukAssertFail(const char* pszExpr, const char* pszFile, int nLine);       /* 10023 */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
