@@ -46,6 +46,7 @@ void WINAPI LeaveCriticalSection(CRITICAL_SECTION* pcs)
 }
 
 /* No debugger listens here: standard error has the same line already. */
+/* There is no debugger here to listen. */
 void WINAPI OutputDebugStringA(LPCSTR pszText)
 {
     (void)pszText;

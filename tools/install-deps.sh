@@ -10,7 +10,7 @@ pkgs=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
   libstb-dev libsdl2-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386 xvfb xauth
+  wine wine32:i386 xvfb xauth python3
 )
 missing=()
 for p in "${pkgs[@]}"; do

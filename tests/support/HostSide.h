@@ -1,0 +1,77 @@
+/* What the host-side suites share: the driver reached through its exports, a recording
+ * host, test windows read back as colours, and the driver's way of dying. */
+#ifndef VQ_HOSTSIDE_H
+#define VQ_HOSTSIDE_H
+
+#include <windows.h>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "VqGdi.h"
+
+struct DriverExports {
+    DriverFunctions* pFuncs;
+    PFNGETPALETTE pfnGetPalette;
+    PFNGETBACKBUFFER pfnGetBackBuffer;
+    PFNGETHOSTCALLBACKS pfnGetHostCallbacks;
+};
+
+/* Loads the driver once (LoadLibrary and ordinals on Windows). */
+const DriverExports& Driver();
+inline DriverFunctions& Table() { return *Driver().pFuncs; }
+
+/* Blocks given out by Tuk and not yet given back. */
+int TukLiveBlocks();
+
+/* One call of pfnBufferChanged. */
+struct BufferChange {
+    BYTE* pbBuffer;
+    int nWidth;
+    int nHeight;
+    int nZero;
+    bool operator==(const BufferChange& o) const {
+        return pbBuffer == o.pbBuffer && nWidth == o.nWidth && nHeight == o.nHeight &&
+               nZero == o.nZero;
+    }
+};
+void PrintTo(const BufferChange& c, std::ostream* os);
+
+/* The host's records, with pfnBufferChanged recording into gBufferChanges. */
+extern HostInfo gTestHostInfo;
+extern HostCallbacks gTestHostCallbacks;
+extern std::vector<BufferChange> gBufferChanges;
+
+/* A window whose client area is nWidth x nHeight; null where windows cannot be made. */
+HWND CreateTestWindow(int nWidth, int nHeight);
+void DestroyTestWindow(HWND hWnd);
+/* The window's pixel as 0x00RRGGBB. */
+DWORD WindowPixelRgb(HWND hWnd, int nX, int nY);
+
+void SetEnvVar(const char* pszName, const char* pszValue);
+std::string TempPath(const char* pszName);
+std::string ReadFileText(const std::string& path);
+
+/* How the driver ends after a failed assertion: exit(-1). */
+bool ExitedWithMinusOne(int nStatus);
+/* The line TukAssertFail writes, as a death-test pattern. */
+std::string AssertionReport(const char* pszExpr, const char* pszFile, int nLine);
+
+/* Width and height of a DisplayMode. */
+void ModeSize(int nMode, int* pnWidth, int* pnHeight);
+
+/* Starts the driver and opens a window in a mode; undoes it all at the end. */
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void Open(int nMode);
+    void Close();
+    BYTE* Buffer() const;
+    int Width() const;
+    int Height() const;
+    void FillBuffer(BYTE bValue);
+    HWND hWnd = nullptr;
+    bool bOpen = false;
+};
+
+#endif
