@@ -1,10 +1,210 @@
-/* Start-up, shut-down, the table and the exports, from the host's side. */
+/* Start-up, shut-down, the exports, the inert slots and the driver's assertions, from the
+ * host's side. Cases that need a freshly loaded driver run in a child process. */
 #include "HostSide.h"
+#include <cstdlib>
+#include <cstring>
 
-TEST(Exports, TableIsTheSameEveryTimeAndAvailable)
+
+TEST(Exports, TableIsOneStaticRecord)
 {
-    PFNGETDRIVERFUNCTIONS pfn = nullptr;
-    (void)pfn;
-    EXPECT_EQ(&Table(), Driver().pFuncs);
-    EXPECT_EQ(1, Table().gdiAvailable());
+    DriverFunctions* pFirst = Driver().pFuncs;
+    ASSERT_NE(nullptr, pFirst);
+    EXPECT_EQ(1, pFirst->gdiAvailable());
+    /* Every slot holds an operation. */
+    void* const* ppSlots = reinterpret_cast<void* const*>(pFirst);
+    for (int i = 0; i < DRIVER_SLOTS; i++)
+        EXPECT_NE(nullptr, ppSlots[i]) << "slot " << i;
+}
+
+TEST(Exports, BeforeInitNoCallbacksAndNoBuffer)
+{
+    IN_FRESH_PROCESS({
+        EXPECT_EQ(nullptr, Driver().pfnGetHostCallbacks());
+        BYTE* pb = reinterpret_cast<BYTE*>(1);
+        int nHeight = -1, nWidth = -1;
+        Driver().pfnGetBackBuffer(&pb, &nHeight, &nWidth);
+        EXPECT_EQ(nullptr, pb);
+        EXPECT_EQ(0, nHeight);
+        EXPECT_EQ(0, nWidth);
+    });
+}
+
+TEST(Exports, ShutdownBeforeInitAndTwiceDoesNothing)
+{
+    IN_FRESH_PROCESS({
+        EXPECT_EQ(1, Table().gdiShutdown());
+        EXPECT_EQ(0, TukLiveBlocks());
+        HostInfo info = {};
+        HostCallbacks callbacks = {};
+        EXPECT_EQ(1, Table().gdiInit(&info, &callbacks));
+        EXPECT_EQ(1, Table().gdiShutdown());
+        EXPECT_EQ(1, Table().gdiShutdown());
+        EXPECT_EQ(0, TukLiveBlocks());
+    });
+}
+
+class Lifecycle : public DriverTest {};
+
+TEST_F(Lifecycle, InitKeepsHostRecordsAndTakesOneBlockUntilShutdown)
+{
+    EXPECT_EQ(&gTestHostCallbacks, Driver().pfnGetHostCallbacks());
+    int nLive = TukLiveBlocks();
+    EXPECT_EQ(1, Table().gdiShutdown());
+    EXPECT_EQ(nLive - 1, TukLiveBlocks());
+    /* The callback record stays after shut-down, and a new start works. */
+    EXPECT_EQ(&gTestHostCallbacks, Driver().pfnGetHostCallbacks());
+    EXPECT_EQ(1, Table().gdiInit(&gTestHostInfo, &gTestHostCallbacks));
+    EXPECT_EQ(nLive, TukLiveBlocks());
+}
+
+TEST_F(Lifecycle, PaletteExportHandsOutTheSameQuadsAcrossWindows)
+{
+    HPALETTE hPal = nullptr;
+    RGBQUAD* pQuads = nullptr;
+    Open(1);
+    Driver().pfnGetPalette(&hPal, &pQuads);
+    EXPECT_NE(nullptr, hPal);
+    ASSERT_NE(nullptr, pQuads);
+    Close();
+    Open(0);
+    HPALETTE hPal2 = nullptr;
+    RGBQUAD* pQuads2 = nullptr;
+    Driver().pfnGetPalette(&hPal2, &pQuads2);
+    EXPECT_EQ(pQuads, pQuads2);
+    EXPECT_NE(nullptr, hPal2);
+}
+
+/* Each inert slot returns what its row gives and leaves the frame and palette alone. */
+TEST_F(Lifecycle, InertSlotsReturnTheirValueAndChangeNothing)
+{
+    Open(0);
+    PALETTEENTRY aEntries[256];
+    for (int i = 0; i < 256; i++)
+        aEntries[i] = {BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+    Table().gdiSetPalette(aEntries);
+    for (int i = 0; i < Width() * Height(); i++)
+        Buffer()[i] = BYTE(i * 31);
+    std::vector<BYTE> before(Buffer(), Buffer() + Width() * Height());
+    RGBQUAD* pQuads = nullptr;
+    HPALETTE hPal = nullptr;
+    Driver().pfnGetPalette(&hPal, &pQuads);
+    std::vector<RGBQUAD> quadsBefore(pQuads, pQuads + 256);
+    size_t nChanges = gBufferChanges.size();
+
+    DriverFunctions& t = Table();
+    const struct { const char* pszSlot; int nResult; } aZero[] = {
+        {"11", t.pfnInert11()}, {"12", t.pfnInert12()}, {"13", t.pfnInert13()},
+        {"15", t.pfnInert15()}, {"19", t.pfnInert19()}, {"23", t.pfnInert23()},
+    };
+    for (const auto& c : aZero)
+        EXPECT_EQ(0, c.nResult) << "slot " << c.pszSlot;
+    t.pfnInert14(-1, 0x7FFFFFFF, 3);
+    t.pfnInert30(1, 2, 3);
+    t.pfnInert37(-5, 6, 7, 8);
+    t.pfnInert51(9, 10, 11, 12);
+    t.pfnInert25(1, 2, 3, 4, 5);
+    t.pfnInert26(1, 2, 3, 4, 5, 6);
+    t.pfnInert21();
+    t.pfnInert22();
+    t.pfnInert24();
+    t.pfnInert27();
+    t.pfnInert53();
+
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Buffer()));
+    EXPECT_EQ(0, memcmp(quadsBefore.data(), pQuads, 256 * sizeof(RGBQUAD)));
+    EXPECT_EQ(nChanges, gBufferChanges.size());
+    EXPECT_EQ(640, Width());
+}
+
+/* ---- assertions: text, file and line, then exit code -1 ---- */
+
+struct AssertionCase {
+    const char* pszName;
+    void (*pfnCall)();
+    const char* pszExpr;
+    int nLine;
+};
+
+static void SetPauseBeforeInit() { Table().gdiSetPause(0, 0, 1); }
+static void BeginSceneBeforeInit() { Table().gdiBeginScene(1, 0, 0, 0); }
+static void EndSceneBeforeInit() { Table().gdiEndScene(); }
+static HostInfo gInfo;
+static HostCallbacks gCallbacks;
+static void StartAndStop()
+{
+    Table().gdiInit(&gInfo, &gCallbacks);
+    Table().gdiShutdown();
+}
+static void SetPauseAfterShutdown() { StartAndStop(); Table().gdiSetPause(0, 0, 0); }
+static void BeginSceneAfterShutdown() { StartAndStop(); Table().gdiBeginScene(0, 0, 0, 0); }
+static void EndSceneAfterShutdown() { StartAndStop(); Table().gdiEndScene(); }
+static void GetPaletteBothNull() { Driver().pfnGetPalette(nullptr, nullptr); }
+static void GetPaletteNoQuads() { HPALETTE h; Driver().pfnGetPalette(&h, nullptr); }
+static void GetBackBufferAllNull() { Driver().pfnGetBackBuffer(nullptr, nullptr, nullptr); }
+static void GetBackBufferNoHeight()
+{
+    BYTE* pb;
+    int n;
+    Driver().pfnGetBackBuffer(&pb, nullptr, &n);
+}
+static void GetBackBufferNoWidth()
+{
+    BYTE* pb;
+    int n;
+    Driver().pfnGetBackBuffer(&pb, &n, nullptr);
+}
+static void __cdecl IgnoreBufferChange(BYTE*, int, int, int) {}
+static void OpenTwice()
+{
+    gCallbacks.pfnBufferChanged = IgnoreBufferChange;
+    Table().gdiInit(&gInfo, &gCallbacks);
+    Table().gdiOpenWindow(nullptr, 0);
+    Table().gdiOpenWindow(nullptr, 0);
+}
+
+static const AssertionCase kAssertions[] = {
+    {"SetPauseBeforeInit", SetPauseBeforeInit, "pcsPause", 253},
+    {"BeginSceneBeforeInit", BeginSceneBeforeInit, "pcsPause", 273},
+    {"EndSceneBeforeInit", EndSceneBeforeInit, "pcsPause", 289},
+    {"SetPauseAfterShutdown", SetPauseAfterShutdown, "pcsPause", 253},
+    {"BeginSceneAfterShutdown", BeginSceneAfterShutdown, "pcsPause", 273},
+    {"EndSceneAfterShutdown", EndSceneAfterShutdown, "pcsPause", 289},
+    {"GetPaletteBothNull", GetPaletteBothNull, "phPal", 544},  /* the first check wins */
+    {"GetPaletteNoQuads", GetPaletteNoQuads, "pptPal", 545},
+    {"GetBackBufferAllNull", GetBackBufferAllNull, "ppbBuffer", 558},
+    {"GetBackBufferNoHeight", GetBackBufferNoHeight, "pnHeight", 559},
+    {"GetBackBufferNoWidth", GetBackBufferNoWidth, "pnWidth", 560},
+    {"OpenTwice", OpenTwice, "gpbOffscreenBuffer == NULL", 121},
+};
+
+class Assertions : public ::testing::TestWithParam<AssertionCase> {};
+
+TEST_P(Assertions, ReportsExpressionFileAndLineThenExitsMinusOne)
+{
+    const AssertionCase& c = GetParam();
+    EXPECT_EXIT(c.pfnCall(), ExitedWithMinusOne, AssertionReport(c.pszExpr, "gdiCore", c.nLine));
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, Assertions, ::testing::ValuesIn(kAssertions),
+                         [](const ::testing::TestParamInfo<AssertionCase>& info) {
+                             return std::string(info.param.pszName);
+                         });
+
+/* A pause left set survives shut-down: a later scene is refused without any assertion. */
+TEST(Pause, LeftSetBeforeShutdownStillRefusesScenes)
+{
+    IN_FRESH_PROCESS({
+        HostInfo info = {};
+        HostCallbacks callbacks = {};
+        Table().gdiInit(&info, &callbacks);
+        Table().gdiSetPause(0, 0, 1);
+        Table().gdiShutdown();
+        EXPECT_EQ(0, Table().gdiBeginScene(1, 0, 0, 0));
+        Table().gdiInit(&info, &callbacks);
+        EXPECT_EQ(0, Table().gdiBeginScene(0, 0, 0, 0));
+        Table().gdiSetPause(0, 0, 0);
+        EXPECT_EQ(1, Table().gdiBeginScene(0, 0, 0, 0));
+        EXPECT_EQ(1, Table().gdiEndScene());
+        Table().gdiShutdown();
+    });
 }

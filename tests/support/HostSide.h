@@ -4,6 +4,7 @@
 #define VQ_HOSTSIDE_H
 
 #include <windows.h>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -22,6 +23,15 @@ inline DriverFunctions& Table() { return *Driver().pFuncs; }
 
 /* Blocks given out by Tuk and not yet given back. */
 int TukLiveBlocks();
+
+/* The utility library's four operations, as the driver imports them. */
+struct TukExports {
+    void* (__cdecl *pfnAlloc)(unsigned nSize, const char* pszFile, int nLine, int nZero);
+    void (__cdecl *pfnFree)(void* pBlock, const char* pszFile, int nLine, int nZero);
+    void (__cdecl *pfnLog)(const char* pszLine);
+    void (__cdecl *pfnAssertFail)(const char* pszExpr, const char* pszFile, int nLine);
+};
+const TukExports& Tuk();
 
 /* One call of pfnBufferChanged. */
 struct BufferChange {
@@ -55,6 +65,16 @@ std::string ReadFileText(const std::string& path);
 bool ExitedWithMinusOne(int nStatus);
 /* The line TukAssertFail writes, as a death-test pattern. */
 std::string AssertionReport(const char* pszExpr, const char* pszFile, int nLine);
+
+/* Runs the statements in a freshly started process (a driver just loaded) and passes when
+ * none of their expectations failed there. */
+#define IN_FRESH_PROCESS(...) \
+    EXPECT_EXIT(RunAndExit([&] { __VA_ARGS__; }), ::testing::ExitedWithCode(0), "")
+template <class F> void RunAndExit(F f)
+{
+    f();
+    exit(::testing::Test::HasFailure() ? 1 : 0);
+}
 
 /* Width and height of a DisplayMode. */
 void ModeSize(int nMode, int* pnWidth, int* pnHeight);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "nativewin.h"
+#include "Tuk.h"
 #include "TukTest.h"
 
 const DriverExports& Driver()
@@ -16,6 +17,12 @@ const DriverExports& Driver()
 int TukLiveBlocks()
 {
     return TukLiveBlockCount();
+}
+
+const TukExports& Tuk()
+{
+    static TukExports tExports = {TukAlloc, TukFree, TukLog, TukAssertFail};
+    return tExports;
 }
 
 HWND CreateTestWindow(int nWidth, int nHeight)

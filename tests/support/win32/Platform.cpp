@@ -29,12 +29,13 @@ const DriverExports& Driver()
     static DriverExports tExports;
     if (!tExports.pFuncs) {
         HMODULE hModule = LoadOrDie("VqGdi.dll");
-        auto pfnGet = reinterpret_cast<PFNGETDRIVERFUNCTIONS>(OrdinalOrDie(hModule, 10000));
-        tExports.pfnGetPalette = reinterpret_cast<PFNGETPALETTE>(OrdinalOrDie(hModule, 10001));
+        auto pfnGet = reinterpret_cast<PFNGETDRIVERFUNCTIONS>(reinterpret_cast<void*>(OrdinalOrDie(hModule, 10000)));
+        tExports.pfnGetPalette = reinterpret_cast<PFNGETPALETTE>(
+            reinterpret_cast<void*>(OrdinalOrDie(hModule, 10001)));
         tExports.pfnGetBackBuffer =
-            reinterpret_cast<PFNGETBACKBUFFER>(OrdinalOrDie(hModule, 10002));
+            reinterpret_cast<PFNGETBACKBUFFER>(reinterpret_cast<void*>(OrdinalOrDie(hModule, 10002)));
         tExports.pfnGetHostCallbacks =
-            reinterpret_cast<PFNGETHOSTCALLBACKS>(OrdinalOrDie(hModule, 10003));
+            reinterpret_cast<PFNGETHOSTCALLBACKS>(reinterpret_cast<void*>(OrdinalOrDie(hModule, 10003)));
         tExports.pFuncs = pfnGet();
     }
     return tExports;
@@ -44,9 +45,26 @@ int TukLiveBlocks()
 {
     static PFNTUKLIVEBLOCKCOUNT pfnCount;
     if (!pfnCount)
-        pfnCount = reinterpret_cast<PFNTUKLIVEBLOCKCOUNT>(
-            GetProcAddress(LoadOrDie("Tuk.dll"), "TukLiveBlockCount"));
+        pfnCount = reinterpret_cast<PFNTUKLIVEBLOCKCOUNT>(reinterpret_cast<void*>(
+            GetProcAddress(LoadOrDie("Tuk.dll"), "TukLiveBlockCount")));
     return pfnCount ? pfnCount() : -1;
+}
+
+const TukExports& Tuk()
+{
+    static TukExports tExports;
+    if (!tExports.pfnAlloc) {
+        HMODULE hTuk = LoadOrDie("Tuk.dll");
+        tExports.pfnAlloc = reinterpret_cast<decltype(tExports.pfnAlloc)>(
+            reinterpret_cast<void*>(OrdinalOrDie(hTuk, 10042)));
+        tExports.pfnFree = reinterpret_cast<decltype(tExports.pfnFree)>(
+            reinterpret_cast<void*>(OrdinalOrDie(hTuk, 10043)));
+        tExports.pfnLog = reinterpret_cast<decltype(tExports.pfnLog)>(
+            reinterpret_cast<void*>(OrdinalOrDie(hTuk, 10029)));
+        tExports.pfnAssertFail = reinterpret_cast<decltype(tExports.pfnAssertFail)>(
+            reinterpret_cast<void*>(OrdinalOrDie(hTuk, 10023)));
+    }
+    return tExports;
 }
 
 static LRESULT CALLBACK TestWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
