@@ -1,6 +1,0 @@
-# CMake generated Testfile for 
-# Source directory: /work/main/standins/Tuk
-# Build directory: /work/main/build/windows/standins/Tuk
-# 
-# This file includes the relevant testing commands required for 
-# testing this directory and lists subdirectories to be tested as well.
