@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include "nativeInternal.h"
@@ -16,6 +17,25 @@ static void* NativeAllocObject(size_t cb, int nType)
     p->uMagic = NATIVE_MAGIC;
     p->nType = nType;
     return p;
+}
+
+/* Deleted objects stay readable for a while, marked dead, so that a stale handle is refused
+ * the way Windows refuses it instead of reading freed memory. */
+#define RETIRED_OBJECTS 256
+static void* gapRetired[RETIRED_OBJECTS];
+static unsigned gnRetired;
+static pthread_mutex_t gmxRetired = PTHREAD_MUTEX_INITIALIZER;
+
+void NativeRetireObject(void* pObject)
+{
+    void* pEvicted;
+    ((NativeObject*)pObject)->uMagic = 0;
+    pthread_mutex_lock(&gmxRetired);
+    pEvicted = gapRetired[gnRetired % RETIRED_OBJECTS];
+    gapRetired[gnRetired % RETIRED_OBJECTS] = pObject;
+    gnRetired++;
+    pthread_mutex_unlock(&gmxRetired);
+    free(pEvicted);
 }
 
 int NativeObjectType(HGDIOBJ h)
@@ -45,8 +65,7 @@ NativeDC* NativeNewDC(int nKind)
 
 void NativeFreeDC(NativeDC* pdc)
 {
-    pdc->hdr.uMagic = 0;
-    free(pdc);
+    NativeRetireObject(pdc);
 }
 
 /* The pixels sit between two inaccessible pages, their end against the second one, so that a
@@ -112,8 +131,7 @@ static void NativeDeleteBitmap(NativeBitmap* pbm)
         }
     }
     munmap(pbm->pbMapping, pbm->cbMapping);
-    pbm->hdr.uMagic = 0;
-    free(pbm);
+    NativeRetireObject(pbm);
 }
 
 HDC WINAPI CreateCompatibleDC(HDC hdc)
@@ -161,8 +179,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ hObject)
         NativeDeleteBitmap(hObject);
         return TRUE;
     case NOBJ_PALETTE:
-        ((NativeObject*)hObject)->uMagic = 0;
-        free(hObject);
+        NativeRetireObject(hObject);
         return TRUE;
     case NOBJ_FONT:
         NativeDeleteFont(hObject);

@@ -63,6 +63,8 @@ NativeDC* NativeNewDC(int nKind);
 void NativeFreeDC(NativeDC* pdc);
 /* The object's type tag, or 0 when the handle is none of the layer's. */
 int NativeObjectType(HGDIOBJ h);
+/* Marks a deleted object dead and frees it some deletions later. */
+void NativeRetireObject(void* pObject);
 
 /* text.c */
 void NativeDeleteFont(NativeFont* pFont);

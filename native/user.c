@@ -29,8 +29,8 @@ void NativeDestroyWindow(HWND hWnd)
 {
     NativeWindow* pwnd = ToWindow(hWnd, "NativeDestroyWindow");
     free(pwnd->pdwPixels);
-    pwnd->hdr.uMagic = 0;
-    free(pwnd);
+    pwnd->pdwPixels = NULL;
+    NativeRetireObject(pwnd);
 }
 
 const DWORD* NativeWindowPixels(HWND hWnd, int* pnWidth, int* pnHeight)

@@ -102,9 +102,3 @@ void DriverTest::FillBuffer(BYTE bValue)
     memset(Buffer(), bValue, (size_t)Width() * Height());
 }
 
-/* Death tests start the program afresh instead of forking it, so that a child sees a driver
- * just loaded, as on Windows. */
-static const bool gbFreshChildren = [] {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    return true;
-}();

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds both targets and runs every test: the native suites, the same suites under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows suites against the real DLLs
+# under Wine on a virtual display, and the fuzz targets for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+source tools/wine-env.sh
+JOBS=$(nproc)
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "native"
+cmake --preset native
+cmake --build --preset native
+ctest --preset native -j "$JOBS"
+
+step "native under sanitizers"
+cmake --preset native-asan
+cmake --build --preset native-asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --preset native-asan -j "$JOBS"
+
+step "windows under wine"
+cmake --preset windows
+cmake --build --preset windows
+# One display and one long-lived wine server for all Windows suites.
+"${VQ_XVFB[@]}" bash -c 'wineserver -p15; ctest --preset windows -j 2; rc=$?; wineserver -k || true; exit $rc'
+
+if [ -f fuzz/CMakeLists.txt ]; then
+  step "fuzz targets"
+  cmake --preset fuzz
+  cmake --build --preset fuzz
+  tools/run-fuzz.sh "${FUZZ_SECONDS:-60}"
+fi
+step "all tests passed"
