@@ -53,17 +53,15 @@ void DriverTest::TearDown()
 {
     Close();
     Table().gdiShutdown();
-    if (hWnd)
-        DestroyTestWindow(hWnd);
-    hWnd = nullptr;
 }
 
 void DriverTest::Open(int nMode)
 {
     int nWidth, nHeight;
     ModeSize(nMode, &nWidth, &nHeight);
-    if (!hWnd)
-        hWnd = CreateTestWindow(1344, 700);
+    /* One window for the whole program: making and destroying real windows is slow. */
+    static HWND hShared = CreateTestWindow(1344, 700);
+    hWnd = hShared;
     ASSERT_EQ(1, Table().gdiOpenWindow(hWnd, nMode));
     bOpen = true;
 }
