@@ -309,3 +309,40 @@ TEST_F(Display, NewColoursShowAtTheNextPresent)
     Table().gdiPresent();
     EXPECT_EQ(0xFF0000u, WindowPixelRgb(hWnd, 700, 500));
 }
+
+/* Before any window there is no palette to update: the count is 0, the colours are kept. */
+TEST(DisplayFresh, PaletteBeforeAnyWindowSetsNoEntriesButKeepsTheColours)
+{
+    IN_FRESH_PROCESS({
+        HostInfo info = {};
+        HostCallbacks callbacks = {};
+        Table().gdiInit(&info, &callbacks);
+        PALETTEENTRY aEntries[256] = {};
+        aEntries[200] = {7, 8, 9, 0};
+        EXPECT_EQ(0, Table().gdiSetPalette(aEntries));
+        HPALETTE hPal = reinterpret_cast<HPALETTE>(1);
+        RGBQUAD* pQuads = nullptr;
+        Driver().pfnGetPalette(&hPal, &pQuads);
+        EXPECT_EQ(nullptr, hPal);
+        ASSERT_NE(nullptr, pQuads);
+        EXPECT_EQ(9, pQuads[200].rgbBlue);
+        EXPECT_EQ(8, pQuads[200].rgbGreen);
+        EXPECT_EQ(7, pQuads[200].rgbRed);
+        Table().gdiShutdown();
+    });
+}
+
+/* After the window closed the size is stale and the buffer gone: clearing and capturing
+ * touch nothing rather than writing through a null buffer. */
+TEST_F(Display, ClearAndCaptureAfterCloseWriteNothing)
+{
+    Open(0);
+    Close();
+    std::vector<BYTE> rgb(64, 0x3C);
+    Table().gdiClearScreen(0);
+    Table().gdiClearScreen(1);
+    EXPECT_EQ(1, Table().gdiCaptureScreen(rgb.data()));
+    for (BYTE b : rgb)
+        EXPECT_EQ(0x3C, b);
+    EXPECT_EQ(640, Width());
+}
