@@ -270,25 +270,19 @@ static void __cdecl gdiClearScreen(int bKeepBottom)
 
 /* ---- text ---- */
 
-/* The platform's formatter writes at most 1024 bytes; the text is then cut to what fits
- * the 512-byte area, so no format can overrun it. */
+/* The platform's formatter stops at 1024 bytes, its terminating zero included, so the text is
+ * made in an area of that size and then cut to the 511 characters of a line of text. */
+#define TEXT_FORMAT_BYTES 1024
+#define TEXT_MAX_CHARS 511
+
 int __cdecl gdiDrawText(int nX, int nY, const char* pszFormat, va_list args)
 {
-    char szFormatted[1025];
-    char szText[512];
+    char szText[TEXT_FORMAT_BYTES];
     RECT rc;
     HDC hdcScreen, hdcMem;
-    size_t cch;
 
-    if (!gpbOffscreenBuffer)
-        return 0;
-    wvsprintfA(szFormatted, pszFormat, args);
-    szFormatted[sizeof szFormatted - 1] = '\0';
-    cch = strlen(szFormatted);
-    if (cch > sizeof szText - 1)
-        cch = sizeof szText - 1;
-    memcpy(szText, szFormatted, cch);
-    szText[cch] = '\0';
+    wvsprintfA(szText, pszFormat, args);
+    szText[TEXT_MAX_CHARS] = '\0';
 
     hdcScreen = GetDC(NULL);
     hdcMem = CreateCompatibleDC(hdcScreen);
