@@ -31,14 +31,16 @@ typedef struct FormatSpec {
     BOOL bLeft;
     BOOL bZero;
     int nWidth;
-    int nPrecision;     /* -1: none given */
+    int nPrecision;     /* -1: none given, which is what a precision of 0 means too */
 } FormatSpec;
 
-/* Text of at most cch characters, padded with spaces to the width on the proper side. */
+/* Text of at most cch characters, padded with spaces to the width on the proper side; near
+ * the limit the padding gives way first. */
 static void PutField(FormatOut* pfo, const FormatSpec* pfs, const char* psz, int cch)
 {
+    int nRoom = FORMAT_LIMIT - 1 - pfo->cch;
     if (!pfs->bLeft)
-        PutChars(pfo, ' ', pfs->nWidth - cch);
+        PutChars(pfo, ' ', pfs->nWidth - cch < nRoom - cch ? pfs->nWidth - cch : nRoom - cch);
     PutText(pfo, psz, cch);
     if (pfs->bLeft)
         PutChars(pfo, ' ', pfs->nWidth - cch);
@@ -46,31 +48,36 @@ static void PutField(FormatOut* pfo, const FormatSpec* pfs, const char* psz, int
 
 /* The platform counts a minus sign among the digits that the precision asks for, and the 0
  * flag raises the precision to the width: "%.5d" of -42 is "-0042", "%08.5d" of 42 is
- * "00000042". The 0 flag does nothing when the field is left-aligned. */
+ * "00000042". The 0 flag does nothing when the field is left-aligned. Near the limit the
+ * padding gives way first, so the digits still show. */
 static void PutNumber(FormatOut* pfo, const FormatSpec* pfs, DWORD dwMagnitude, BOOL bNegative,
                       unsigned uBase, BOOL bUpper)
 {
     const char* pszDigits = bUpper ? "0123456789ABCDEF" : "0123456789abcdef";
     char achDigits[16];
-    int cchDigits = 0, cchLength, nPrecision;
+    int cchDigits = 0, cchSign = bNegative ? 1 : 0, nPrecision, nZeros, nSpaces, nContent;
+    int nRoom = FORMAT_LIMIT - 1 - pfo->cch;
 
     do {
         achDigits[sizeof achDigits - 1 - cchDigits++] = pszDigits[dwMagnitude % uBase];
         dwMagnitude /= uBase;
     } while (dwMagnitude);
-    cchLength = cchDigits + (bNegative ? 1 : 0);
-    nPrecision = pfs->nPrecision > cchLength ? pfs->nPrecision : cchLength;
+    nPrecision = pfs->nPrecision > cchDigits + cchSign ? pfs->nPrecision : cchDigits + cchSign;
     if (pfs->bZero && !pfs->bLeft && nPrecision < pfs->nWidth)
         nPrecision = pfs->nWidth;
+    nZeros = nPrecision - cchDigits - cchSign;
+    nSpaces = pfs->nWidth - nPrecision;
+    if (nZeros > nRoom - cchSign - cchDigits)
+        nZeros = nRoom - cchSign - cchDigits;
+    nContent = cchSign + (nZeros > 0 ? nZeros : 0) + cchDigits;
 
     if (!pfs->bLeft)
-        PutChars(pfo, ' ', pfs->nWidth - nPrecision);
-    if (bNegative)
-        PutChars(pfo, '-', 1);
-    PutChars(pfo, '0', nPrecision - cchLength);
+        PutChars(pfo, ' ', nSpaces < nRoom - nContent ? nSpaces : nRoom - nContent);
+    PutChars(pfo, '-', cchSign);
+    PutChars(pfo, '0', nZeros);
     PutText(pfo, achDigits + sizeof achDigits - cchDigits, cchDigits);
     if (pfs->bLeft)
-        PutChars(pfo, ' ', pfs->nWidth - nPrecision);
+        PutChars(pfo, ' ', nSpaces);
 }
 
 static int ReadCount(const char** ppsz)
@@ -108,6 +115,8 @@ static const char* PutConversion(FormatOut* pfo, const char* psz, va_list* pArgs
     if (*psz == '.') {
         psz++;
         fs.nPrecision = ReadCount(&psz);
+        if (fs.nPrecision == 0)
+            fs.nPrecision = -1;
     }
     if (*psz == 'l' || *psz == 'h')
         chSize = *psz++;
