@@ -276,10 +276,12 @@ static void PutInk(const TextTarget* pt, const NativeGlyph* pg, int nX, int nBas
     int yFrom = y0 < pt->rcClip.top ? pt->rcClip.top - y0 : 0;
     int yTo = y0 + pg->nRows > pt->rcClip.bottom ? pt->rcClip.bottom - y0 : pg->nRows;
 
+    if (xFrom >= xTo)
+        return;
     for (y = yFrom; y < yTo; y++) {
-        const BYTE* pbInk = pg->pbInk + (size_t)y * pg->nWidth;
-        BYTE* pbDst = pt->pbm->pbBits + (size_t)(y0 + y) * pt->pbm->nPitch + x0;
-        for (x = xFrom; x < xTo; x++) {
+        const BYTE* pbInk = pg->pbInk + (size_t)y * pg->nWidth + xFrom;
+        BYTE* pbDst = pt->pbm->pbBits + (size_t)(y0 + y) * pt->pbm->nPitch + (x0 + xFrom);
+        for (x = 0; x < xTo - xFrom; x++) {
             if (pbInk[x])
                 pbDst[x] = pt->bIndex;
         }

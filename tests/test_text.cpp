@@ -2,9 +2,11 @@
  * and what stays untouched. The face is the system's, so glyphs are compared with glyphs
  * drawn by the same driver (alone, shifted or combined), never with stored shapes. */
 #include "HostSide.h"
+#include <algorithm>
 #include <cstdarg>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace {
