@@ -30,7 +30,8 @@ const Loaders& L()
 std::string SpriteRefusal(const std::vector<BYTE>& file)
 {
     std::unique_ptr<BYTE[]> pb(new BYTE[file.size() ? file.size() : 1]);
-    memcpy(pb.get(), file.data(), file.size());
+    if (!file.empty())
+        memcpy(pb.get(), file.data(), file.size());
     char szError[160] = "";
     VqCmpSprite* pt = L().pfnLoadSprite(pb.get(), (unsigned)file.size(), szError, sizeof szError);
     if (pt) {
@@ -43,7 +44,8 @@ std::string SpriteRefusal(const std::vector<BYTE>& file)
 std::string TileRefusal(const std::vector<BYTE>& file)
 {
     std::unique_ptr<BYTE[]> pb(new BYTE[file.size() ? file.size() : 1]);
-    memcpy(pb.get(), file.data(), file.size());
+    if (!file.empty())
+        memcpy(pb.get(), file.data(), file.size());
     char szError[160] = "";
     VqCmpTileSet* pt = L().pfnLoadTiles(pb.get(), (unsigned)file.size(), szError, sizeof szError);
     if (pt) {

@@ -184,6 +184,44 @@ static void DrawRowSpans(const DrawCtx* ptCtx, const BYTE* pbRuns, int nWidth, B
     }
 }
 
+/* Copies one run without a call: eight bytes at a time, the last eight overlapping, so that
+ * nothing outside the run is read or written. */
+static inline void CopyRun(BYTE* pbDst, const BYTE* pbSrc, int nCount)
+{
+    unsigned long long u;
+    unsigned v;
+    int i;
+    if (nCount >= 8) {
+        for (i = 0; i + 8 <= nCount; i += 8) {
+            memcpy(&u, pbSrc + i, 8);
+            memcpy(pbDst + i, &u, 8);
+        }
+        memcpy(&u, pbSrc + nCount - 8, 8);
+        memcpy(pbDst + nCount - 8, &u, 8);
+    } else if (nCount >= 4) {
+        memcpy(&v, pbSrc, 4);
+        memcpy(pbDst, &v, 4);
+        memcpy(&v, pbSrc + nCount - 4, 4);
+        memcpy(pbDst + nCount - 4, &v, 4);
+    } else {
+        for (i = 0; i < nCount; i++)
+            pbDst[i] = pbSrc[i];
+    }
+}
+
+/* A row wholly inside the clip span, plain copy: no clipping per run, the copy inlined. */
+static void DrawRowCopyInside(const BYTE* pbRuns, int nWidth, BYTE* pbDst)
+{
+    BYTE* pbEnd = pbDst + nWidth;
+    while (pbDst < pbEnd) {
+        int nCount = pbRuns[1];
+        pbDst += pbRuns[0];
+        CopyRun(pbDst, pbRuns + 2, nCount);
+        pbDst += nCount;
+        pbRuns += 2 + nCount;
+    }
+}
+
 /* Sets up the target; 0 when nothing can be drawn at all. */
 static int SetTarget(DrawCtx* ptCtx, BYTE* pbBuffer, int nHeight, int nPitch, int nClipLeft,
                      int nClipRight)
@@ -247,6 +285,13 @@ static void DrawCelRows(const DrawCtx* ptCtx, const VqCel* ptCel, int nX, int nY
         nFrom = 0;
     if (nTo > ptCel->nHeight)
         nTo = ptCel->nHeight;
+    if (!gbPlainLoops && ptCtx->nOp == OP_COPY && nLeft >= ptCtx->nClipLeft &&
+        nLeft + ptCel->nWidth <= ptCtx->nClipRight) {
+        for (nRow = nFrom; nRow < nTo; nRow++)
+            DrawRowCopyInside(ptCel->ppbRows[nRow], ptCel->nWidth,
+                              ptCtx->pbBuffer + (size_t)(nTop + nRow) * ptCtx->nPitch + nLeft);
+        return;
+    }
     for (nRow = nFrom; nRow < nTo; nRow++) {
         BYTE* pbRow = ptCtx->pbBuffer + (size_t)(nTop + nRow) * ptCtx->nPitch;
         if (gbPlainLoops)
