@@ -58,3 +58,12 @@ else()
   target_link_libraries(recording_sprite PRIVATE VqGdi)
   set_tests_properties(recording_sprite PROPERTIES ENVIRONMENT LD_LIBRARY_PATH=${VQ_RECORDING_DIR})
 endif()
+
+# The converter against the demo's assets (native only, where the converter is built).
+if(NOT VQ_WINDOWS AND EXISTS ${CMAKE_SOURCE_DIR}/tools/spriteconv)
+  add_test(NAME spriteconv_assets
+           COMMAND ${CMAKE_COMMAND} -DCONV=$<TARGET_FILE:spriteconv>
+                   -DASSETS=${CMAKE_SOURCE_DIR}/host/assets
+                   -DOUT=${CMAKE_BINARY_DIR}/spriteconv_assets
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/recording/check_assets.cmake)
+endif()
