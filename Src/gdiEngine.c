@@ -104,7 +104,7 @@ static void RemapSpansAvx2(BYTE* pb, int nWidth, int nHeight, const BYTE* pbRema
 int gdiRemapIsVectored(void)
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") != 0;
 }
 
 static void RemapSpans(BYTE* pb, int nWidth, int nHeight, const BYTE* pbRemap)
@@ -308,9 +308,9 @@ void gdiDrawLinePlain(int nX1, int nY1, int nX2, int nY2, int nColor)
 void __cdecl gdiDrawLine(int nX1, int nY1, int nX2, int nY2, int nColor, int nIgnored)
 {
     EDGE dx = (EDGE)nX2 - nX1, dy = (EDGE)nY2 - nY1;
-    EDGE u0, v0, su, sv, nLimitU, nLimitV, iLo, iHi, mLo, mHi, m, e, n;
+    EDGE u0, v0, su, sv, nLimitU, nLimitV, iLo, iHi, mLo, mHi, m, e, n, nMaj, nMin;
     UEDGE aMaj, aMin;
-    ptrdiff_t nStepMaj, nStepMin;
+    ptrdiff_t nStepMaj, nStepMin, nStepBoth;
     BYTE* pb;
     BYTE bColor = (BYTE)nColor;
     int bXMajor = EdgeAbs(dx) >= EdgeAbs(dy);
@@ -362,14 +362,17 @@ void __cdecl gdiDrawLine(int nX1, int nY1, int nX2, int nY2, int nColor, int nIg
     else
         pb = gpbOffscreenBuffer + (u0 + su * iLo) * gnBufferWidth + (v0 + sv * m);
 
-    /* Inside the buffer the deltas can still be near 2^32, hence the 64-bit error. */
+    /* Inside the buffer the deltas can still be near 2^32, hence the 64-bit error. Both
+     * choices are selects, not branches: the minor steps of a slope are unpredictable. */
+    nStepBoth = nStepMaj + nStepMin;
+    nMaj = (EDGE)aMaj;
+    nMin = (EDGE)aMin;
     *pb = bColor;
     for (n = iHi - iLo; n > 0; n--) {
-        EDGE bCarry;
-        e += (EDGE)aMin;
-        bCarry = e > (EDGE)aMaj;
-        e -= bCarry * (EDGE)aMaj;
-        pb += nStepMaj + bCarry * nStepMin;
+        EDGE nOver = e + nMin - nMaj;
+        int bCarry = nOver > 0;
+        e = bCarry ? nOver : e + nMin;
+        pb += bCarry ? nStepBoth : nStepMaj;
         *pb = bColor;
     }
 }
