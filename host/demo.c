@@ -1,7 +1,10 @@
 /* The demo host: loads VqGdi.dll as the game does, opens a window, and drives a few frames
  * of a scene through the table, then writes the captured frame as a PNG file.
  *
- *   VqGdiDemo [--mode N] [--frames N] [--out FILE] [--assets DIR]
+ *   VqGdiDemo [--mode N] [--frames N] [--out FILE] [--assets DIR] [--blend 0|1]
+ *
+ * --blend sets the host's blend-effects flag: translucent shadows and the host's extended
+ * tile routines.
  *
  * It checks its own capture against the palette: every captured pixel must be the palette
  * colour of the back buffer's index there. */
@@ -127,6 +130,8 @@ static int CheckCapture(const BYTE* pbRgb)
 int main(int argc, char** argv)
 {
     int nMode = 3, nFrames = 30, i;
+
+    gtHostInfo.bBlendEffects = 1;
     const char* pszOut = "demo.png";
     const char* pszAssets = "assets";
     HMODULE hDriver;
@@ -145,6 +150,8 @@ int main(int argc, char** argv)
             pszOut = argv[i + 1];
         else if (!strcmp(argv[i], "--assets"))
             pszAssets = argv[i + 1];
+        else if (!strcmp(argv[i], "--blend"))
+            gtHostInfo.bBlendEffects = atoi(argv[i + 1]);
         else {
             fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;

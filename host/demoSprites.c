@@ -12,7 +12,7 @@
 #include <string.h>
 #include "demoSprites.h"
 /* The stand-in's loader exports, as the demo finds them in VqCMP.dll. */
-#include "../standins/VqCMP/VqCmpLoad.h"
+#include "VqCmpLoad.h"
 
 typedef int (__cdecl *PFNNEAREST)(const PALETTEENTRY*, int, int, int, int);
 
