@@ -427,3 +427,25 @@ TEST_F(Recording, DrawAtOutsideIsAnAssertion)
     EXPECT_EXIT(Table().gdiDrawAtPosition(0, 0), ExitedWithMinusOne,
                 AssertionReport(pszX, "gdiSprite", 424));
 }
+
+/* The clip span handed to the library follows the display mode: 0 and the mode's width. */
+TEST_F(Recording, ClipSpanFollowsTheDisplayMode)
+{
+    const struct { int nMode; int nRight; } aModes[] = {{0, 640}, {3, 1344}, {2, 800}, {-4, 800}};
+    for (const auto& m : aModes) {
+        SCOPED_TRACE(m.nMode);
+        Table().gdiChangeDisplayMode(0, m.nMode);
+        RecordingReset(WorkedCel());
+        EXPECT_EQ(1, Table().gdiDrawSpriteEx(&tCel, 100, 100, 255, 0, nullptr));
+        std::vector<Call> calls = RecordedCalls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(REC_DRAW_CEL, calls.back().nOp);
+        EXPECT_EQ(0, calls.back().anArgs[3]);
+        EXPECT_EQ(m.nRight, calls.back().anArgs[4]);
+        RecordingReset(WorkedCel());
+        Table().gdiDrawSpriteShadow(&tCel, 100, 100);
+        ASSERT_FALSE(RecordedCalls().empty());
+        EXPECT_EQ(0, RecordedCalls().back().anArgs[3]);
+        EXPECT_EQ(m.nRight, RecordedCalls().back().anArgs[4]);
+    }
+}
