@@ -67,8 +67,24 @@ static unsigned Le32(const BYTE* pb)
     return pb[0] | (unsigned)pb[1] << 8 | (unsigned)pb[2] << 16 | (unsigned)pb[3] << 24;
 }
 
+static void PutBe32(BYTE* pb, unsigned n)
+{
+    pb[0] = (BYTE)(n >> 24); pb[1] = (BYTE)(n >> 16); pb[2] = (BYTE)(n >> 8); pb[3] = (BYTE)n;
+}
+static void PutLe32(BYTE* pb, unsigned n)
+{
+    pb[0] = (BYTE)n; pb[1] = (BYTE)(n >> 8); pb[2] = (BYTE)(n >> 16); pb[3] = (BYTE)(n >> 24);
+}
+
+/* Where the palette sits in the file: the PLTE chunk's first byte, or the BMP colour table's. */
+typedef struct PaletteSpot {
+    int bPng;
+    size_t nAt;
+} PaletteSpot;
+
 /* The palette's entries as RGB, and how many there are; 0 when the file has none. */
-static int ReadPalette(const char* pszPath, const BYTE* pb, size_t nSize, BYTE* pbPalette)
+static int ReadPalette(const char* pszPath, const BYTE* pb, size_t nSize, BYTE* pbPalette,
+                       PaletteSpot* ptSpot)
 {
     static const BYTE abPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     memset(pbPalette, 0, 768);
@@ -82,6 +98,8 @@ static int ReadPalette(const char* pszPath, const BYTE* pb, size_t nSize, BYTE* 
                 if (nLength % 3 || nLength > 768)
                     Die("%s: bad PLTE chunk", pszPath);
                 memcpy(pbPalette, pb + nAt + 8, nLength);
+                ptSpot->bPng = 1;
+                ptSpot->nAt = nAt;
                 return (int)(nLength / 3);
             }
             nAt += 12 + nLength;
@@ -93,6 +111,8 @@ static int ReadPalette(const char* pszPath, const BYTE* pb, size_t nSize, BYTE* 
         unsigned nCount, i;
         if (nBits > 8)
             return 0;
+        if (nHeader < 40)
+            Die("%s: only BMP pictures with a header of 40 bytes or more are read", pszPath);
         nCount = nUsed ? nUsed : 1u << nBits;
         if (nCount > 256 || 14 + (size_t)nHeader + 4 * (size_t)nCount > nSize)
             Die("%s: bad BMP colour table", pszPath);
@@ -102,25 +122,79 @@ static int ReadPalette(const char* pszPath, const BYTE* pb, size_t nSize, BYTE* 
             pbPalette[3 * i + 1] = pbQuad[1];
             pbPalette[3 * i + 2] = pbQuad[0];
         }
+        ptSpot->bPng = 0;
+        ptSpot->nAt = 14 + nHeader;
         return (int)nCount;
     }
     Die("%s: not a PNG or BMP picture", pszPath);
     return 0;
 }
 
+/* The decoder hands out colours, and an index past a short palette would give whatever its
+ * own table held there. A copy of the file with the palette widened to 256 entries, the new
+ * ones all of a colour the real entries do not have, lets such pixels be told apart. */
+static BYTE* WidenPalette(const BYTE* pb, size_t nSize, int nEntries, const PaletteSpot* ptSpot,
+                          const BYTE* pbSentinel, size_t* pnWide)
+{
+    size_t nAdded = (size_t)(256 - nEntries) * (ptSpot->bPng ? 3 : 4);
+    size_t nTableEnd = ptSpot->bPng ? ptSpot->nAt + 8 + 3 * (size_t)nEntries
+                                    : ptSpot->nAt + 4 * (size_t)nEntries;
+    BYTE* pbWide = (BYTE*)malloc(nSize + nAdded);
+    size_t i;
+    if (!pbWide)
+        Die("%s", "out of memory");
+    memcpy(pbWide, pb, nTableEnd);
+    for (i = 0; i < (size_t)(256 - nEntries); i++) {
+        BYTE* pbEntry = pbWide + nTableEnd + i * (ptSpot->bPng ? 3 : 4);
+        if (ptSpot->bPng) {
+            memcpy(pbEntry, pbSentinel, 3);
+        } else {
+            pbEntry[0] = pbSentinel[2]; pbEntry[1] = pbSentinel[1]; pbEntry[2] = pbSentinel[0];
+            pbEntry[3] = 0;
+        }
+    }
+    memcpy(pbWide + nTableEnd + nAdded, pb + nTableEnd, nSize - nTableEnd);
+    if (ptSpot->bPng) {
+        PutBe32(pbWide + ptSpot->nAt, 768);  /* the decoder does not check chunk sums */
+    } else {
+        unsigned nOffBits = Le32(pb + 10);
+        PutLe32(pbWide + 2, (unsigned)(nSize + nAdded));
+        if (nOffBits >= nTableEnd)
+            PutLe32(pbWide + 10, nOffBits + (unsigned)nAdded);
+        PutLe32(pbWide + 46, 256);
+    }
+    *pnWide = nSize + nAdded;
+    return pbWide;
+}
+
 static void LoadPicture(const char* pszPath, int nKey, Picture* ptPicture)
 {
-    size_t nSize, i;
+    size_t nSize, nWide, i;
     BYTE* pbFile = ReadFile(pszPath, &nSize);
-    int nEntries = ReadPalette(pszPath, pbFile, nSize, ptPicture->abPalette), nChannels;
+    PaletteSpot tSpot;
+    int nEntries = ReadPalette(pszPath, pbFile, nSize, ptPicture->abPalette, &tSpot), nChannels;
+    BYTE abSentinel[3] = {1, 2, 3};
+    BYTE* pbWide;
     BYTE* pbPixels;
     if (!nEntries)
         Die("%s: the picture has no palette (save it as an indexed picture)", pszPath);
-    pbPixels = stbi_load_from_memory(pbFile, (int)nSize, &ptPicture->nWidth, &ptPicture->nHeight,
+    for (i = 0; i < (size_t)nEntries; i++) {
+        if (!memcmp(ptPicture->abPalette + 3 * i, abSentinel, 3)) {
+            abSentinel[2]++;  /* try the next colour against every entry again */
+            if (!abSentinel[2])
+                abSentinel[1]++;
+            i = (size_t)-1;
+        }
+    }
+    pbWide = WidenPalette(pbFile, nSize, nEntries, &tSpot, abSentinel, &nWide);
+    pbPixels = stbi_load_from_memory(pbWide, (int)nWide, &ptPicture->nWidth, &ptPicture->nHeight,
                                      &nChannels, 4);
+    free(pbWide);
     if (!pbPixels)
         Die("%s: cannot decode the picture", pszPath);
     ptPicture->pnIndex = (int*)malloc(sizeof(int) * (size_t)ptPicture->nWidth * ptPicture->nHeight);
+    if (!ptPicture->pnIndex)
+        Die("%s", "out of memory");
     for (i = 0; i < (size_t)ptPicture->nWidth * ptPicture->nHeight; i++) {
         const BYTE* pbRgba = pbPixels + 4 * i;
         int nFound = -1, nMatches = 0, k;
@@ -136,6 +210,8 @@ static void LoadPicture(const char* pszPath, int nKey, Picture* ptPicture)
                 nMatches++;
             }
         }
+        if (nFound < 0 && !memcmp(pbRgba, abSentinel, 3))
+            Die("%s: a pixel's index lies past the end of the palette", pszPath);
         if (nFound < 0)
             Die("%s: a pixel's colour is not in the palette", pszPath);
         if (nMatches > 1) {
