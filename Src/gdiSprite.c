@@ -100,46 +100,37 @@ static int CelOnScreen(CelRef* ptCel, int nX, int nY)
     return 1;
 }
 
-static int DrawCelLit(CelRef* ptCel, int nX, int nY, int nLight, int nDrawMode,
-                      const BYTE* pbRecolor)
+/* The library call of slots 32 to 34, for a cel that passed the reject tests. */
+static void DrawAcceptedCel(CelRef* ptCel, int nX, int nY, int nLight, int nDrawMode,
+                            const BYTE* pbRecolor)
 {
-    const BYTE* pbMode;
-    const BYTE* pbLight;
-
-    if (!gpbOffscreenBuffer || !CelOnScreen(ptCel, nX, nY))
-        return 0;
-    pbMode = ModeTable(nDrawMode);
-    pbLight = ResolveLightTable(nLight, nDrawMode);
     VqCmpDrawCel(ptCel, nX, nY, gnSpriteClipLeft, gnSpriteClipRight, gpbOffscreenBuffer,
-                 gnBufferHeight, gnBufferWidth, pbLight, pbMode, pbRecolor);
-    return 1;
+                 gnBufferHeight, gnBufferWidth, ResolveLightTable(nLight, nDrawMode),
+                 ModeTable(nDrawMode), pbRecolor);
 }
 
 int __cdecl gdiDrawSpriteEx(CelRef* ptCel, int nX, int nY, int nLight, int nDrawMode,
                             const BYTE* pbRecolor)
 {
-    return DrawCelLit(ptCel, nX, nY, nLight, nDrawMode, pbRecolor);
+    if (!gpbOffscreenBuffer || !CelOnScreen(ptCel, nX, nY))
+        return 0;
+    DrawAcceptedCel(ptCel, nX, nY, nLight, nDrawMode, pbRecolor);
+    return 1;
 }
 
 int __cdecl gdiDrawSprite(CelRef* ptCel, int nX, int nY, int nLight, int nDrawMode,
                           int nIgnored, const BYTE* pbRecolor)
 {
-    return DrawCelLit(ptCel, nX, nY, nLight, nDrawMode, pbRecolor);
+    return gdiDrawSpriteEx(ptCel, nX, nY, nLight, nDrawMode, pbRecolor);
 }
 
 int __cdecl gdiDrawSpriteRecolored(CelRef* ptCel, int nX, int nY, int nLight, int nDrawMode,
                                    int nRecolor)
 {
     /* The table is looked up only for a sprite that passed the reject tests. */
-    const BYTE* pbMode;
-    const BYTE* pbLight;
-
     if (!gpbOffscreenBuffer || !CelOnScreen(ptCel, nX, nY))
         return 0;
-    pbMode = ModeTable(nDrawMode);
-    pbLight = ResolveLightTable(nLight, nDrawMode);
-    VqCmpDrawCel(ptCel, nX, nY, gnSpriteClipLeft, gnSpriteClipRight, gpbOffscreenBuffer,
-                 gnBufferHeight, gnBufferWidth, pbLight, pbMode, RecolorTable(nRecolor));
+    DrawAcceptedCel(ptCel, nX, nY, nLight, nDrawMode, RecolorTable(nRecolor));
     return 1;
 }
 

@@ -9,7 +9,7 @@
 
 #define SLACK_CANARY 0xA5
 
-static void* NativeAllocObject(size_t cb, int nType)
+void* NativeAllocObject(size_t cb, int nType)
 {
     NativeObject* p = calloc(1, cb);
     if (!p)

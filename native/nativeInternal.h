@@ -61,6 +61,8 @@ void NativeUnsupported(const char* pszCall, const char* pszWhat);
 NativeDC* NativeToDC(HDC hdc, const char* pszCall);
 NativeDC* NativeNewDC(int nKind);
 void NativeFreeDC(NativeDC* pdc);
+/* A zeroed object of cb bytes with its header filled in; stops when memory runs out. */
+void* NativeAllocObject(size_t cb, int nType);
 /* The object's type tag, or 0 when the handle is none of the layer's. */
 int NativeObjectType(HGDIOBJ h);
 /* Marks a deleted object dead and frees it some deletions later. */

@@ -158,17 +158,13 @@ HFONT WINAPI CreateFontA(int nHeight, int nWidth, int nEscapement, int nOrientat
         NativeUnsupported("CreateFontA", "a font without a face name");
 
     pthread_once(&gOnceFonts, StartFonts);
-    pFont = calloc(1, sizeof *pFont);
-    if (!pFont)
-        NativeUnsupported("CreateFontA", "running out of memory");
+    pFont = NativeAllocObject(sizeof *pFont, NOBJ_FONT);
     pFont->face = OpenFixedPitchFace(pszFaceName);
     if (!pFont->face)
         NativeUnsupported("CreateFontA", "a system without a scalable fixed-pitch font");
     if (FT_Select_Charmap(pFont->face, FT_ENCODING_UNICODE))
         NativeUnsupported("CreateFontA", "a face without a Unicode character map");
     SizeFaceToCell(pFont, nHeight);
-    pFont->hdr.uMagic = NATIVE_MAGIC;
-    pFont->hdr.nType = NOBJ_FONT;
     return (HFONT)pFont;
 }
 
@@ -319,9 +315,9 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR pszText, int nCount, RECT* prc, UINT uForma
         NativeUnsupported("DrawTextA", "format options other than 0");
     if (nCount < -1 || !prc || (!pszText && nCount))
         NativeUnsupported("DrawTextA", "counts below -1 or a missing text or rectangle");
-    if (pdc->nKind != NDC_MEMORY || !pdc->pBitmap || pdc->pBitmap->hdr.uMagic != NATIVE_MAGIC)
+    if (pdc->nKind != NDC_MEMORY || NativeObjectType(pdc->pBitmap) != NOBJ_BITMAP)
         NativeUnsupported("DrawTextA", "device contexts without a live bitmap selected");
-    if (!pFont || pFont->hdr.uMagic != NATIVE_MAGIC)
+    if (NativeObjectType(pFont) != NOBJ_FONT)
         NativeUnsupported("DrawTextA", "device contexts without a live font selected");
     if (pdc->nBkMode != TRANSPARENT)
         NativeUnsupported("DrawTextA", "an opaque background");

@@ -4,19 +4,17 @@
 
 static NativeWindow* ToWindow(HWND hWnd, const char* pszCall)
 {
-    NativeWindow* pwnd = (NativeWindow*)hWnd;
-    if (!pwnd || pwnd->hdr.uMagic != NATIVE_MAGIC || pwnd->hdr.nType != NOBJ_WINDOW)
+    if (NativeObjectType((HGDIOBJ)hWnd) != NOBJ_WINDOW)
         NativeUnsupported(pszCall, "a handle that is not a window");
-    return pwnd;
+    return (NativeWindow*)hWnd;
 }
 
 HWND NativeCreateWindow(int nWidth, int nHeight)
 {
-    NativeWindow* pwnd = calloc(1, sizeof *pwnd);
-    if (!pwnd || nWidth <= 0 || nHeight <= 0)
-        NativeUnsupported("NativeCreateWindow", "empty windows or running out of memory");
-    pwnd->hdr.uMagic = NATIVE_MAGIC;
-    pwnd->hdr.nType = NOBJ_WINDOW;
+    NativeWindow* pwnd;
+    if (nWidth <= 0 || nHeight <= 0)
+        NativeUnsupported("NativeCreateWindow", "empty windows");
+    pwnd = NativeAllocObject(sizeof *pwnd, NOBJ_WINDOW);
     pwnd->nWidth = nWidth;
     pwnd->nHeight = nHeight;
     pwnd->pdwPixels = calloc((size_t)nWidth * nHeight, sizeof(DWORD));
