@@ -11,6 +11,7 @@ pkgs=(
   libstb-dev libsdl2-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth python3
+  ffmpeg imagemagick
 )
 missing=()
 for p in "${pkgs[@]}"; do
