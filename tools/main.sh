@@ -9,6 +9,7 @@ source tools/wine-env.sh
 cmake --preset windows
 cmake --build --preset windows
 mkdir -p out
+vq_wine_prefix
 cd build/windows/bin
 "${VQ_XVFB[@]}" wine VqGdiDemo.exe --mode "${MODE:-3}" --frames "${FRAMES:-60}" \
     --out ../../../out/demo.png --assets assets

@@ -25,6 +25,7 @@ step "windows under wine"
 cmake --preset windows
 cmake --build --preset windows
 # One display and one long-lived wine server for all Windows suites.
+vq_wine_prefix
 "${VQ_XVFB[@]}" bash -c 'wineserver -p15; ctest --preset windows -j 2; rc=$?; wineserver -k || true; exit $rc'
 
 if [ -f fuzz/CMakeLists.txt ]; then
