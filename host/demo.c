@@ -2,6 +2,10 @@
  * of a scene through the table, then writes the captured frame as a PNG file.
  *
  *   VqGdiDemo [--mode N] [--frames N] [--out FILE] [--assets DIR] [--blend 0|1]
+ *             [--hashes LIST]
+ *
+ * --hashes prints a hash of the captured frame after each frame of the list (numbers from 1,
+ * comma-separated), so that whole frames can be compared with known ones.
  *
  * --blend sets the host's blend-effects flag: translucent shadows and the host's extended
  * tile routines.
@@ -14,6 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "VqGdi.h"
+#include "demoPlatform.h"
 #include "demoSprites.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -34,33 +39,39 @@ static void __cdecl OnBufferChanged(BYTE* pbBuffer, int nWidth, int nHeight, int
     gnHeight = nHeight;
 }
 
-static LRESULT CALLBACK DemoWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+/* The client area of a display mode; the one place the demo knows the sizes. */
+static void ModeSize(int nMode, int* pnWidth, int* pnHeight)
 {
-    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    *pnWidth = nMode == 0 ? 640 : nMode == 3 ? 1344 : 800;
+    *pnHeight = nMode == 0 ? 480 : nMode == 3 ? 700 : 600;
 }
 
-static HWND CreateDemoWindow(int nWidth, int nHeight)
+/* 64-bit FNV-1a, printed as two halves: the Windows runtime's printf may not know %llx. */
+static void PrintFrameHash(int nMode, int nBlend, int nFrame, const BYTE* pbRgb, size_t nBytes)
 {
-    WNDCLASSA wc;
-    RECT rc = {0, 0, nWidth, nHeight};
-    DWORD dwStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
-    memset(&wc, 0, sizeof wc);
-    wc.lpfnWndProc = DemoWindowProc;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = "VqGdiDemo";
-    RegisterClassA(&wc);
-    AdjustWindowRect(&rc, dwStyle, FALSE);
-    return CreateWindowExA(0, "VqGdiDemo", "VqGdi demo", dwStyle, 0, 0, rc.right - rc.left,
-                           rc.bottom - rc.top, NULL, NULL, wc.hInstance, NULL);
-}
-
-static void PumpMessages(void)
-{
-    MSG msg;
-    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+    unsigned long long qwHash = 14695981039346656037ULL;
+    size_t i;
+    for (i = 0; i < nBytes; i++) {
+        qwHash ^= pbRgb[i];
+        qwHash *= 1099511628211ULL;
     }
+    printf("mode %d blend %d frame %d %08lx%08lx\n", nMode, nBlend, nFrame,
+           (unsigned long)(qwHash >> 32), (unsigned long)(qwHash & 0xFFFFFFFFu));
+}
+
+/* Whether frame nFrame (from 1) is in a list like "1,4,12". */
+static int InList(const char* pszList, int nFrame)
+{
+    while (pszList && *pszList) {
+        char* pszEnd;
+        long n = strtol(pszList, &pszEnd, 10);
+        if (pszEnd == pszList)
+            return 0;
+        if (n == nFrame)
+            return 1;
+        pszList = *pszEnd == ',' ? pszEnd + 1 : pszEnd;
+    }
+    return 0;
 }
 
 /* Ramps of grey, red, green, blue and a colour wheel, so that every index is told apart. */
@@ -133,9 +144,10 @@ int main(int argc, char** argv)
 
     gtHostInfo.bBlendEffects = 1;
     const char* pszOut = "demo.png";
+    const char* pszHashes = NULL;
+    DemoLibraries tLibs;
+    int nWidth, nHeight;
     const char* pszAssets = "assets";
-    HMODULE hDriver;
-    PFNGETDRIVERFUNCTIONS pfnGetDriverFunctions;
     DriverFunctions* pFuncs;
     HWND hWnd;
     BYTE* pbRgb;
@@ -150,6 +162,8 @@ int main(int argc, char** argv)
             pszOut = argv[i + 1];
         else if (!strcmp(argv[i], "--assets"))
             pszAssets = argv[i + 1];
+        else if (!strcmp(argv[i], "--hashes"))
+            pszHashes = argv[i + 1];
         else if (!strcmp(argv[i], "--blend"))
             gtHostInfo.bBlendEffects = atoi(argv[i + 1]);
         else {
@@ -160,23 +174,14 @@ int main(int argc, char** argv)
     if (nFrames < 1)
         nFrames = 1;
 
-    hDriver = LoadLibraryA("VqGdi.dll");
-    if (!hDriver) {
-        fprintf(stderr, "cannot load VqGdi.dll\n");
+    if (!DemoBindLibraries(&tLibs))
         return 1;
-    }
-    pfnGetDriverFunctions =
-        (PFNGETDRIVERFUNCTIONS)(void*)GetProcAddress(hDriver, MAKEINTRESOURCEA(10000));
-    if (!pfnGetDriverFunctions) {
-        fprintf(stderr, "VqGdi.dll has no export 10000\n");
-        return 1;
-    }
-    pFuncs = pfnGetDriverFunctions();
+    pFuncs = tLibs.pFuncs;
 
     gtHostCallbacks.pfnBufferChanged = OnBufferChanged;
     pFuncs->gdiInit(&gtHostInfo, &gtHostCallbacks);
-    hWnd = CreateDemoWindow(nMode == 0 ? 640 : nMode == 3 ? 1344 : 800,
-                            nMode == 0 ? 480 : nMode == 3 ? 700 : 600);
+    ModeSize(nMode, &nWidth, &nHeight);
+    hWnd = DemoCreateWindow(nWidth, nHeight);
     if (!hWnd)
         fprintf(stderr, "no window (no display?): presenting to the screen\n");
     pFuncs->gdiOpenWindow(hWnd, nMode);
@@ -186,10 +191,13 @@ int main(int argc, char** argv)
     }
     MakePalette(gaPalette);
     pFuncs->gdiSetPalette(gaPalette);
-    bSprites = DemoSpritesInit(pFuncs, pszAssets);
+    bSprites = DemoSpritesInit(&tLibs, pszAssets);
 
+    pbRgb = malloc((size_t)gnWidth * gnHeight * 3);
+    if (!pbRgb)
+        return 1;
     for (i = 0; i < nFrames; i++) {
-        PumpMessages();
+        DemoPumpMessages();
         if (!pFuncs->gdiBeginScene(1, 0, 0, 0))
             continue;
         DrawTestPattern(i);
@@ -199,12 +207,14 @@ int main(int argc, char** argv)
                   gnHeight, i + 1, nFrames);
         pFuncs->gdiEndScene();
         pFuncs->gdiPresent();
+        if (InList(pszHashes, i + 1)) {
+            pFuncs->gdiCaptureScreen(pbRgb);
+            PrintFrameHash(nMode, gtHostInfo.bBlendEffects, i + 1, pbRgb,
+                           (size_t)gnWidth * gnHeight * 3);
+        }
         Sleep(16);
     }
 
-    pbRgb = malloc((size_t)gnWidth * gnHeight * 3);
-    if (!pbRgb)
-        return 1;
     pFuncs->gdiCaptureScreen(pbRgb);
     bCaptureOk = CheckCapture(pbRgb);
     if (!stbi_write_png(pszOut, gnWidth, gnHeight, 3, pbRgb, gnWidth * 3)) {
@@ -218,7 +228,6 @@ int main(int argc, char** argv)
     DemoSpritesShutdown();
     pFuncs->gdiCloseWindow();
     pFuncs->gdiShutdown();
-    if (hWnd)
-        DestroyWindow(hWnd);
+    DemoDestroyWindow(hWnd);
     return bCaptureOk ? 0 : 1;
 }

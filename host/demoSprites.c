@@ -3,7 +3,7 @@
  * of lit tiles culled to the left half of the screen and one of plain tiles culled to the
  * right half, drawn by the host's own block routines below; and the marker of slot 52.
  *
- * The scene loads its sprite and tile files through the named loader exports of our VqCMP
+ * The scene loads its sprite and tile files through the loader operations of our VqCMP
  * stand-in, and builds its colour tables from the palette in force, which it reads back
  * through export 10001. The assets' own palettes are mapped onto that palette at load. */
 #include <windows.h>
@@ -11,30 +11,9 @@
 #include <stdio.h>
 #include <string.h>
 #include "demoSprites.h"
-/* The stand-in's loader exports, as the demo finds them in VqCMP.dll. */
-#include "VqCmpLoad.h"
+#include "demoPlatform.h"
 
-typedef int (__cdecl *PFNNEAREST)(const PALETTEENTRY*, int, int, int, int);
-
-static struct {
-    PFNVQCMPLOADSPRITEFILE pfnLoadSprite;
-    PFNVQCMPFREESPRITE pfnFreeSprite;
-    PFNVQCMPSPRITEPALETTE pfnSpritePalette;
-    PFNVQCMPREMAPSPRITE pfnRemapSprite;
-    PFNVQCMPBINDCEL pfnBindCel;
-    PFNVQCMPLOADTILESETFILE pfnLoadTiles;
-    PFNVQCMPFREETILESET pfnFreeTiles;
-    PFNVQCMPTILESETPALETTE pfnTilesPalette;
-    PFNVQCMPREMAPTILESET pfnRemapTiles;
-    PFNVQCMPBINDTILE pfnBindTile;
-    PFNVQCMPTILECOUNT pfnTileCount;
-    PFNVQCMPDECLAREBLENDTABLE pfnDeclareBlend;
-    PFNVQCMPFORGETBLENDTABLES pfnForgetBlend;
-    PFNNEAREST pfnNearest;
-    PFNGETPALETTE pfnGetPalette;
-    PFNGETBACKBUFFER pfnGetBackBuffer;
-    PFNGETHOSTCALLBACKS pfnGetHostCallbacks;
-} gtApi;
+static DemoLibraries gtApi;
 
 static VqCmpSprite* gptHero;
 static VqCmpTileSet* gptGround;
@@ -55,39 +34,9 @@ static PALETTEENTRY gaPalette[256];
 static BYTE* gpbBuffer;
 static int gnWidth, gnHeight;
 
-static void* Named(HMODULE hModule, const char* pszName)
+/* Everything the scene calls, or it is left out. */
+static int HaveApi(void)
 {
-    void* pfn = (void*)GetProcAddress(hModule, pszName);
-    if (!pfn)
-        fprintf(stderr, "demo: VqCMP.dll has no export %s\n", pszName);
-    return pfn;
-}
-
-static int BindApi(void)
-{
-    HMODULE hCmp = LoadLibraryA("VqCMP.dll"), hGdi = GetModuleHandleA("VqGdi.dll");
-    if (!hCmp || !hGdi) {
-        fprintf(stderr, "demo: VqCMP.dll or VqGdi.dll is not at hand\n");
-        return 0;
-    }
-    gtApi.pfnLoadSprite = (PFNVQCMPLOADSPRITEFILE)Named(hCmp, "VqCmpLoadSpriteFile");
-    gtApi.pfnFreeSprite = (PFNVQCMPFREESPRITE)Named(hCmp, "VqCmpFreeSprite");
-    gtApi.pfnSpritePalette = (PFNVQCMPSPRITEPALETTE)Named(hCmp, "VqCmpSpritePalette");
-    gtApi.pfnRemapSprite = (PFNVQCMPREMAPSPRITE)Named(hCmp, "VqCmpRemapSprite");
-    gtApi.pfnBindCel = (PFNVQCMPBINDCEL)Named(hCmp, "VqCmpBindCel");
-    gtApi.pfnLoadTiles = (PFNVQCMPLOADTILESETFILE)Named(hCmp, "VqCmpLoadTileSetFile");
-    gtApi.pfnFreeTiles = (PFNVQCMPFREETILESET)Named(hCmp, "VqCmpFreeTileSet");
-    gtApi.pfnTilesPalette = (PFNVQCMPTILESETPALETTE)Named(hCmp, "VqCmpTileSetPalette");
-    gtApi.pfnRemapTiles = (PFNVQCMPREMAPTILESET)Named(hCmp, "VqCmpRemapTileSet");
-    gtApi.pfnBindTile = (PFNVQCMPBINDTILE)Named(hCmp, "VqCmpBindTile");
-    gtApi.pfnTileCount = (PFNVQCMPTILECOUNT)Named(hCmp, "VqCmpTileCount");
-    gtApi.pfnDeclareBlend = (PFNVQCMPDECLAREBLENDTABLE)Named(hCmp, "VqCmpDeclareBlendTable");
-    gtApi.pfnForgetBlend = (PFNVQCMPFORGETBLENDTABLES)Named(hCmp, "VqCmpForgetBlendTables");
-    gtApi.pfnNearest = (PFNNEAREST)(void*)GetProcAddress(hCmp, MAKEINTRESOURCEA(10004));
-    gtApi.pfnGetPalette = (PFNGETPALETTE)(void*)GetProcAddress(hGdi, MAKEINTRESOURCEA(10001));
-    gtApi.pfnGetBackBuffer = (PFNGETBACKBUFFER)(void*)GetProcAddress(hGdi, MAKEINTRESOURCEA(10002));
-    gtApi.pfnGetHostCallbacks =
-        (PFNGETHOSTCALLBACKS)(void*)GetProcAddress(hGdi, MAKEINTRESOURCEA(10003));
     return gtApi.pfnLoadSprite && gtApi.pfnFreeSprite && gtApi.pfnSpritePalette &&
            gtApi.pfnRemapSprite && gtApi.pfnBindCel && gtApi.pfnLoadTiles && gtApi.pfnFreeTiles &&
            gtApi.pfnTilesPalette && gtApi.pfnRemapTiles && gtApi.pfnBindTile &&
@@ -225,12 +174,16 @@ static int __cdecl OnDrawTileWhole(void* pTile, int nX, int nY, int nValue)
     return ptTile->nBlocks;
 }
 
-int DemoSpritesInit(DriverFunctions* pFuncs, const char* pszAssetDir)
+int DemoSpritesInit(const DemoLibraries* ptLibs, const char* pszAssetDir)
 {
-    char szPath[MAX_PATH];
+    DriverFunctions* pFuncs = ptLibs->pFuncs;
+    char szPath[1024];
     BYTE abMap[256];
-    if (!BindApi())
+    gtApi = *ptLibs;
+    if (!HaveApi()) {
+        fprintf(stderr, "demo: the sprite library is not at hand\n");
         return 0;
+    }
     snprintf(szPath, sizeof szPath, "%s/hero.vqs", pszAssetDir);
     gptHero = gtApi.pfnLoadSprite(szPath);
     snprintf(szPath, sizeof szPath, "%s/ground.vqt", pszAssetDir);
