@@ -182,6 +182,17 @@ def short_palette_scene():
     return w, h, frames
 
 
+def still_scene():
+    """320 x 240 (4800 blocks): a picture, the same again and one colour everywhere, so that the
+    runs need every long length of the table (2048, 1024, 512, 256, 128)."""
+    w, h = 320, 240
+    c = Canvas(w, h, 3)
+    c.rect(100, 60, 44, 36, 4)
+    palette = [(i, 255 - i, (7 * i) & 255) for i in range(256)]
+    return w, h, [(bytes(c.px), palette), (bytes(c.px), palette), (bytes([4]) * (w * h), palette),
+                  (bytes([4]) * (w * 236) + bytes([5]) * (w * 4), palette)]
+
+
 def demo_scene(count=36):
     """640 x 480: a gradient sky, a sun crossing it, stripes scrolling along the ground and a
     palette that darkens towards dusk, changing every few frames."""

@@ -9,8 +9,8 @@
  *                  frame 0 always is one
  *   --ring         add the ring frame that turns the last picture back into the first, so
  *                  that a looping player goes on with frame 1
- *   --stats        print one line with the block types, sub-types, palette entry forms and
- *                  cache hits used
+ *   --stats        print one line with the block types, sub-types, palette entry forms,
+ *                  cache hits and the longest run used
  *
  * Pictures are indexed PNG (8 bits per pixel, not interlaced) or 8-bit BMP (uncompressed or
  * RLE8, bottom-up or top-down); each may bring its own palette. The indexes are read as
@@ -307,6 +307,7 @@ struct Stats {
     long nPalettes = 0, nKeep = 0, nCopy = 0, nLiteral = 0;
     long anCacheHits[4] = {};
     long nKeyFrames = 0;
+    int nLongestRun = 0;
 };
 
 bool SameEntries(const Palette6& abA, int nA, const Palette6& abB, int nB, int nCount)
@@ -667,6 +668,7 @@ struct FrameEncoder {
                 if (tFirst.eKind == kSolid)
                     nType |= (std::uint16_t)(tFirst.vnValues[0] << 8);
                 Value(kType, nType);
+                tStats.nLongestRun = std::max(tStats.nLongestRun, kanRunLength[k]);
                 if (tFirst.eKind == kFullBlock && bSmk4) {
                     if (tFirst.eFull == kDouble)
                         vtEvents.push_back({Event::kRaw, 1, 1});
@@ -869,7 +871,7 @@ int main(int argc, char** argv)
                     tStats.nHalf, tStats.nVoid, tStats.nPalettes, tStats.nKeep, tStats.nCopy, tStats.nLiteral);
         for (int t = 0; t < kTrees; t++)
             std::printf(" cache_%s=%ld", kapszTree[t], tStats.anCacheHits[t]);
-        std::printf(" bytes=%zu\n", vbFile.size());
+        std::printf(" longest_run=%d bytes=%zu\n", tStats.nLongestRun, vbFile.size());
     }
     return 0;
 }

@@ -15,6 +15,7 @@ import struct
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pictures as P  # noqa: E402
 
@@ -23,17 +24,23 @@ BLOCK_TYPES = ["solid", "mono", "full", "void"]
 PALETTE_FORMS = ["keep", "copy", "literal"]
 CACHES = ["cache_mmap", "cache_mclr", "cache_full", "cache_type"]
 
-# name, scene, version, picture files, options, counts that must be non-zero, counts that must be 0
+# name, scene, version, picture files, options, counts that must be non-zero, counts that must
+# be 0, the least length the longest run must have
 MOVIES = [
     ("SMK4, every block type and sub-type, ring frame", P.block_scene, "-4", "png",
-     ["--ring", "--ms", "50"], BLOCK_TYPES + ["double", "half"] + PALETTE_FORMS + CACHES, []),
+     ["--ring", "--ms", "50"], BLOCK_TYPES + ["double", "half"] + PALETTE_FORMS + CACHES, [], 1024),
     # Without sub-types the same squares and doubled rows must come out as plain full blocks.
     ("SMK2, every block type, ring frame, BMP pictures", P.block_scene, "-2", "bmp",
-     ["--ring", "--rate10us", "6667"], BLOCK_TYPES + PALETTE_FORMS + CACHES, ["double", "half"]),
+     ["--ring", "--rate10us", "6667"], BLOCK_TYPES + PALETTE_FORMS + CACHES, ["double", "half"], 1024),
     ("SMK4, key frames, 16-entry palettes, BMP pictures", P.short_palette_scene, "-4", "bmp",
-     ["--key", "2"], ["solid", "full", "void", "keep", "literal"], []),
+     ["--key", "2"], ["solid", "full", "void", "keep", "literal"], [], 1),
     ("SMK2, key frames and a ring", P.short_palette_scene, "-2", "png",
-     ["--key", "3", "--ring", "--ms", "40"], ["solid", "full", "void", "keep", "literal"], []),
+     ["--key", "3", "--ring", "--ms", "40"], ["solid", "full", "void", "keep", "literal"], [], 1),
+    ("SMK2, runs of every long length", P.still_scene, "-2", "png", [],
+     ["solid", "void", "literal", "cache_type"], ["mono", "full"], 2048),
+    # the demo movie's pictures and options (motion, dusk falling in palette steps)
+    ("SMK4, 640 x 480 demo scene", P.demo_scene, "-4", "png", ["--ms", "66", "--key", "12", "--ring"],
+     BLOCK_TYPES + ["double", "half", "keep", "literal"] + CACHES, [], 2048),
 ]
 
 
@@ -81,7 +88,7 @@ def header_facts(path):
 
 
 def check_movie(smkenc, work, decoders, case):
-    name, scene, version, kind, options, used, unused = case
+    name, scene, version, kind, options, used, unused, longest = case
     folder = os.path.join(work, "".join(c if c.isalnum() else "_" for c in name))
     os.makedirs(folder, exist_ok=True)
     width, height, frames = scene()
@@ -94,6 +101,8 @@ def check_movie(smkenc, work, decoders, case):
     errors = []
     errors += ["%s is 0: the scene does not cover it" % k for k in used if int(stats[k]) == 0]
     errors += ["%s is %s, expected 0" % (k, stats[k]) for k in unused if int(stats[k]) != 0]
+    if int(stats["longest_run"]) < longest:
+        errors.append("the longest run is %s blocks, expected %d" % (stats["longest_run"], longest))
 
     ring = "--ring" in options
     want = b"".join(expected_frame(width, height, px, pal) for px, pal in frames)
