@@ -193,6 +193,34 @@ def still_scene():
                   (bytes([4]) * (w * 236) + bytes([5]) * (w * 4), palette)]
 
 
+def skewed_scene(count=3):
+    """1024 x 1024 full blocks whose pixel pairs occur with Fibonacci frequencies: the plain
+    Huffman code of such values is deeper than the encoder lets codes grow."""
+    rng = random.Random(2)
+    w, h = 1024, 1024
+    fib = [1, 1]
+    while len(fib) < 40:
+        fib.append(fib[-1] + fib[-2])
+    need = count * w * h // 2
+    values = []
+    for i in range(40):
+        values += [i] * fib[i]
+        if len(values) >= need:
+            break
+    values = values[:need]
+    rng.shuffle(values)
+    pairs = [((i * 7) % 256, (i * 13 + 1) % 256) for i in range(40)]
+    frames = []
+    k = 0
+    for f in range(count):
+        px = bytearray(w * h)
+        for at in range(0, w * h, 2):
+            px[at:at + 2] = bytes(pairs[values[k]])
+            k += 1
+        frames.append((bytes(px), [(i, i, i) for i in range(256)]))
+    return w, h, frames
+
+
 def demo_scene(count=36):
     """640 x 480: a gradient sky, a sun crossing it, stripes scrolling along the ground and a
     palette that darkens towards dusk, changing every few frames."""

@@ -10,7 +10,7 @@
  *   --ring         add the ring frame that turns the last picture back into the first, so
  *                  that a looping player goes on with frame 1
  *   --stats        print one line with the block types, sub-types, palette entry forms,
- *                  cache hits and the longest run used
+ *                  cache hits, the longest run and the longest code used
  *
  * Pictures are indexed PNG (8 bits per pixel, not interlaced) or 8-bit BMP (uncompressed or
  * RLE8, bottom-up or top-down); each may bring its own palette. The indexes are read as
@@ -474,6 +474,9 @@ struct Tree {
 enum TreeId { kMmap, kMclr, kFull, kType, kTrees };
 constexpr const char* kapszTree[kTrees] = {"mmap", "mclr", "full", "type"};
 
+// Codes are kept short of the lengths FFmpeg was seen to decode (22 bits); 65539 leaves need 17.
+constexpr int kMaxBodyCode = 20;
+
 /* One 16-bit tree: the byte trees of the leaves' low and high bytes, three escape values that
  * stand for the cache slots (chosen among values the file never codes directly), and the
  * leaves themselves. */
@@ -518,7 +521,7 @@ struct BigTree {
             mapHigh[b] = 1;
         tLow.Build(mapLow, 16);
         tHigh.Build(mapHigh, 16);
-        tBody.Build(mapBody, 24);
+        tBody.Build(mapBody, kMaxBodyCode);
         nLeaves = mapBody.size();
     }
 
@@ -871,7 +874,12 @@ int main(int argc, char** argv)
                     tStats.nHalf, tStats.nVoid, tStats.nPalettes, tStats.nKeep, tStats.nCopy, tStats.nLiteral);
         for (int t = 0; t < kTrees; t++)
             std::printf(" cache_%s=%ld", kapszTree[t], tStats.anCacheHits[t]);
-        std::printf(" longest_run=%d bytes=%zu\n", tStats.nLongestRun, vbFile.size());
+        int nLongestCode = 0;
+        for (const BigTree& tTree : atTrees)
+            for (const Code& tCode : tTree.tBody.vtCode)
+                nLongestCode = std::max(nLongestCode, tCode.nLength);
+        std::printf(" longest_run=%d longest_code=%d bytes=%zu\n", tStats.nLongestRun, nLongestCode,
+                    vbFile.size());
     }
     return 0;
 }

@@ -10,6 +10,7 @@ palettes as the movie stores them (6-bit values scaled back). The encoder's --st
 show that the scene used what it is there to cover, so a scene cannot pass by taking an easy
 path. With --smkdump, our own decoder's dump must equal FFmpeg's byte for byte."""
 import os
+import random
 import shutil
 import struct
 import subprocess
@@ -20,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pictures as P  # noqa: E402
 
 TIMEOUT = 30
+LONGEST_CODE = 20  # what the encoder promises, and deep enough for 65536 + 3 leaves
 BLOCK_TYPES = ["solid", "mono", "full", "void"]
 PALETTE_FORMS = ["keep", "copy", "literal"]
 CACHES = ["cache_mmap", "cache_mclr", "cache_full", "cache_type"]
@@ -38,6 +40,8 @@ MOVIES = [
      ["--key", "3", "--ring", "--ms", "40"], ["solid", "full", "void", "keep", "literal"], [], 1),
     ("SMK2, runs of every long length", P.still_scene, "-2", "png", [],
      ["solid", "void", "literal", "cache_type"], ["mono", "full"], 2048),
+    ("SMK2, values skewed past the longest code", P.skewed_scene, "-2", "png", [],
+     ["full", "cache_full"], [], 1),
     # the demo movie's pictures and options (motion, dusk falling in palette steps)
     ("SMK4, 640 x 480 demo scene", P.demo_scene, "-4", "png", ["--ms", "66", "--key", "12", "--ring"],
      BLOCK_TYPES + ["double", "half", "keep", "literal"] + CACHES, [], 2048),
@@ -101,6 +105,8 @@ def check_movie(smkenc, work, decoders, case):
     errors = []
     errors += ["%s is 0: the scene does not cover it" % k for k in used if int(stats[k]) == 0]
     errors += ["%s is %s, expected 0" % (k, stats[k]) for k in unused if int(stats[k]) != 0]
+    if int(stats["longest_code"]) > LONGEST_CODE:
+        errors.append("a code of %s bits, longer than %d" % (stats["longest_code"], LONGEST_CODE))
     if int(stats["longest_run"]) < longest:
         errors.append("the longest run is %s blocks, expected %d" % (stats["longest_run"], longest))
 
@@ -241,7 +247,28 @@ def refusals(smkenc, work):
         for p in problems:
             print("    " + p)
         failed += bool(problems)
-    return failed
+
+    # Damaged copies of sound pictures: every one is encoded or refused in one line, never a
+    # crash (a signal, or a sanitizer's report and exit code).
+    rng = random.Random(5)
+    crashes = []
+    for source in ("good.png", "good.bmp", "past.bmp"):
+        data = open(at(source), "rb").read()
+        for i in range(120):
+            bad = bytearray(data)
+            for _ in range(rng.randrange(1, 6)):
+                bad[rng.randrange(len(bad))] = rng.randrange(256)
+            if i % 4 == 0:
+                bad = bad[:rng.randrange(len(bad))]
+            with open(at("damaged"), "wb") as f:
+                f.write(bad)
+            r = run([smkenc, "-o", out, at("damaged")])
+            if r.returncode not in (0, 1) or r.stderr.count(b"\n") > 1:
+                crashes.append("%s #%d: exit %d, %r" % (source, i, r.returncode, r.stderr[-300:]))
+    print("%s: damaged pictures" % ("FAIL" if crashes else "ok"))
+    for c in crashes[:5]:
+        print("    " + c)
+    return failed + bool(crashes)
 
 
 def main():
