@@ -24,7 +24,10 @@
  * previous frame, solid, mono (two colours) or full (in SMK4 double or half when the block is
  * made of 2 x 2 squares or of doubled rows). The four Huffman trees are built per file from the
  * statistics of the values, with each frame's three-slot caches used whenever a value is
- * still in them. A bad input ends the run with one line naming the file and the reason. */
+ * still in them. A bad input ends the run with one line naming the file and the reason.
+ *
+ * The build also makes build/<preset>/movies/demo640.smk (target smk_demo_movie): 36 frames of
+ * 640 x 480 drawn by pictures.py, with motion, palette changes, key frames and a ring frame. */
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -45,7 +48,8 @@
 
 using BYTE = std::uint8_t;
 
-namespace {
+namespace
+{
 
 [[noreturn]] void Die(const std::string& strWhat)
 {
@@ -59,8 +63,8 @@ constexpr int kMaxSide = 8192;
 
 struct Picture {
     int nWidth = 0, nHeight = 0;
-    std::vector<BYTE> vbIndex;          // top row first
-    std::array<BYTE, 768> abRgb{};      // 8-bit values, entries past the file's table are black
+    std::vector<BYTE> vbIndex;      // top row first
+    std::array<BYTE, 768> abRgb{};  // 8-bit values, entries past the file's table are black
 };
 
 std::vector<BYTE> ReadWholeFile(const std::string& strPath)
@@ -80,8 +84,14 @@ std::vector<BYTE> ReadWholeFile(const std::string& strPath)
     return vb;
 }
 
-std::uint32_t Be32(const BYTE* pb) { return (std::uint32_t)pb[0] << 24 | pb[1] << 16 | pb[2] << 8 | pb[3]; }
-std::uint32_t Le32(const BYTE* pb) { return (std::uint32_t)pb[3] << 24 | pb[2] << 16 | pb[1] << 8 | pb[0]; }
+std::uint32_t Be32(const BYTE* pb)
+{
+    return (std::uint32_t)pb[0] << 24 | pb[1] << 16 | pb[2] << 8 | pb[3];
+}
+std::uint32_t Le32(const BYTE* pb)
+{
+    return (std::uint32_t)pb[3] << 24 | pb[2] << 16 | pb[1] << 8 | pb[0];
+}
 unsigned Le16(const BYTE* pb) { return pb[0] | pb[1] << 8; }
 
 void CheckSize(const std::string& strPath, long long nWidth, long long nHeight)
@@ -146,7 +156,8 @@ Picture LoadPng(const std::string& strPath, const std::vector<BYTE>& vb)
     const size_t nStride = (size_t)tPicture.nWidth + 1;
     std::vector<BYTE> vbRaw(nStride * tPicture.nHeight);
     if (vbPacked.size() > 0x7FFFFFFF ||
-        stbi_zlib_decode_buffer((char*)vbRaw.data(), (int)vbRaw.size(), (const char*)vbPacked.data(),
+        stbi_zlib_decode_buffer((char*)vbRaw.data(), (int)vbRaw.size(),
+                                (const char*)vbPacked.data(),
                                 (int)vbPacked.size()) != (int)vbRaw.size())
         Die(strPath + ": the PNG's pixel data is damaged or short");
     // Undo the row filters; one byte per pixel, so the left neighbour is the previous byte.
@@ -233,7 +244,8 @@ Picture LoadBmp(const std::string& strPath, const std::vector<BYTE>& vb)
     if (nInfo < 40)
         Die(strPath + ": only BMP pictures with a header of 40 bytes or more are read");
     if (nBits != 8)
-        Die(strPath + ": not an 8-bit indexed picture (" + std::to_string(nBits) + " bits per pixel)");
+        Die(strPath + ": not an 8-bit indexed picture (" + std::to_string(nBits) +
+            " bits per pixel)");
     if (nCompression != 0 && nCompression != 1)
         Die(strPath + ": BMP compression " + std::to_string(nCompression) + " is not read");
     const bool bTopDown = nH < 0;
@@ -260,8 +272,8 @@ Picture LoadBmp(const std::string& strPath, const std::vector<BYTE>& vb)
             Die(strPath + ": the BMP's pixel data is short");
         for (int y = 0; y < tPicture.nHeight; y++) {
             int nRow = bTopDown ? y : tPicture.nHeight - 1 - y;
-            std::memcpy(&tPicture.vbIndex[(size_t)nRow * tPicture.nWidth], pb + nOffBits + y * nStride,
-                        tPicture.nWidth);
+            std::memcpy(&tPicture.vbIndex[(size_t)nRow * tPicture.nWidth],
+                        pb + nOffBits + y * nStride, tPicture.nWidth);
         }
     }
     CheckIndexes(strPath, tPicture, nEntries);
@@ -318,13 +330,15 @@ bool SameEntries(const Palette6& abA, int nA, const Palette6& abB, int nB, int n
 /* The palette chunk turning abPrev into abCur: unchanged entries are kept, runs found elsewhere
  * in the previous palette are copied, the rest is written out. bWhole writes every entry, so
  * that a key frame does not depend on the frames before it. */
-std::vector<BYTE> PaletteChunk(const Palette6& abPrev, const Palette6& abCur, bool bWhole, Stats& tStats)
+std::vector<BYTE> PaletteChunk(const Palette6& abPrev, const Palette6& abCur, bool bWhole,
+                               Stats& tStats)
 {
     std::vector<BYTE> vb(1, 0);
     int i = 0;
     while (i < 256) {
         int nKeep = 0;
-        while (!bWhole && i + nKeep < 256 && nKeep < 128 && SameEntries(abPrev, i + nKeep, abCur, i + nKeep, 1))
+        while (!bWhole && i + nKeep < 256 && nKeep < 128 &&
+               SameEntries(abPrev, i + nKeep, abCur, i + nKeep, 1))
             nKeep++;
         if (nKeep) {
             vb.push_back((BYTE)(0x80 | (nKeep - 1)));
@@ -335,7 +349,8 @@ std::vector<BYTE> PaletteChunk(const Palette6& abPrev, const Palette6& abCur, bo
         int nBestLength = 0, nBestFrom = 0;
         for (int s = 0; !bWhole && s < 256; s++) {
             int m = 0;
-            while (m < 64 && i + m < 256 && s + m < 256 && SameEntries(abPrev, s + m, abCur, i + m, 1))
+            while (m < 64 && i + m < 256 && s + m < 256 &&
+                   SameEntries(abPrev, s + m, abCur, i + m, 1))
                 m++;
             if (m > nBestLength)
                 nBestLength = m, nBestFrom = s;
@@ -399,8 +414,10 @@ std::vector<int> CodeLengths(std::vector<std::uint64_t> vnWeight, int nMaxLength
             q.push({std::max<std::uint64_t>(vnWeight[i], 1), (int)i});
         int nNext = (int)n;
         while (q.size() > 1) {
-            Item a = q.top(); q.pop();
-            Item b = q.top(); q.pop();
+            Item a = q.top();
+            q.pop();
+            Item b = q.top();
+            q.pop();
             vnParent[a.second] = vnParent[b.second] = nNext;
             q.push({a.first + b.first, nNext++});
         }
@@ -485,7 +502,8 @@ struct BigTree {
     std::array<std::uint32_t, 3> anEscape{};
     size_t nLeaves = 0;
 
-    void Build(const std::map<std::uint32_t, std::uint64_t>& mapLiteral, const std::array<std::uint64_t, 3>& anCacheUses)
+    void Build(const std::map<std::uint32_t, std::uint64_t>& mapLiteral,
+               const std::array<std::uint64_t, 3>& anCacheUses)
     {
         std::set<unsigned> setLow, setHigh;
         for (auto& kv : mapLiteral)
@@ -530,7 +548,8 @@ struct BigTree {
         tOut.Put(1u);
         for (const Tree* pTree : {&tLow, &tHigh}) {
             tOut.Put(1u);
-            pTree->WriteShape(tOut, 0, pTree->vnSymbol.size(), 0, [&](std::uint32_t b) { tOut.Put(b, 8); });
+            pTree->WriteShape(tOut, 0, pTree->vnSymbol.size(), 0,
+                              [&](std::uint32_t b) { tOut.Put(b, 8); });
             tOut.Put(0u);
         }
         for (std::uint32_t n : anEscape)
@@ -549,7 +568,7 @@ struct BigTree {
 // cache slot) and raw bits.
 struct Event {
     enum Kind : BYTE { kLiteral, kCache, kRaw } eKind;
-    BYTE nTree;     // tree, or the raw bit count
+    BYTE nTree;  // tree, or the raw bit count
     std::uint16_t nValue;
 };
 
@@ -618,7 +637,9 @@ struct FrameEncoder {
                 nMap |= (std::uint16_t)((ab[i] == bHigh) << i);
             return {kMono, kNormal, {(std::uint16_t)(bHigh << 8 | bLow), nMap}};
         }
-        auto Pair = [&](int r, int c) { return (std::uint16_t)(ab[4 * r + c + 1] << 8 | ab[4 * r + c]); };
+        auto Pair = [&](int r, int c) {
+            return (std::uint16_t)(ab[4 * r + c + 1] << 8 | ab[4 * r + c]);
+        };
         if (bSmk4) {
             bool bSquares = true, bRowsDoubled = true;
             for (int r = 0; r < 4; r++)
@@ -627,7 +648,10 @@ struct FrameEncoder {
                     bRowsDoubled &= ab[4 * r + c] == ab[4 * (r & ~1) + c];
                 }
             if (bSquares)
-                return {kFullBlock, kDouble, {(std::uint16_t)(ab[2] << 8 | ab[0]), (std::uint16_t)(ab[10] << 8 | ab[8])}};
+                return {
+                    kFullBlock,
+                    kDouble,
+                    {(std::uint16_t)(ab[2] << 8 | ab[0]), (std::uint16_t)(ab[10] << 8 | ab[8])}};
             if (bRowsDoubled)
                 return {kFullBlock, kHalf, {Pair(0, 2), Pair(0, 0), Pair(2, 2), Pair(2, 0)}};
         }
@@ -653,7 +677,8 @@ struct FrameEncoder {
         for (int by = 0; by < nBlocksY; by++)
             for (int bx = 0; bx < nBlocksX; bx++) {
                 size_t nAt = (size_t)by * 4 * nPitch + bx * 4;
-                vtBlocks.push_back(Classify(&tCur.vbIndex[nAt], ptPrev ? &ptPrev->vbIndex[nAt] : nullptr, nPitch,
+                vtBlocks.push_back(Classify(&tCur.vbIndex[nAt],
+                                            ptPrev ? &ptPrev->vbIndex[nAt] : nullptr, nPitch,
                                             bKey || !ptPrev));
             }
         size_t i = 0;
@@ -691,7 +716,9 @@ struct FrameEncoder {
                     case kFullBlock:
                         for (std::uint16_t v : tBlock.vnValues)
                             Value(kFull, v);
-                        (tBlock.eFull == kDouble ? tStats.nDouble : tBlock.eFull == kHalf ? tStats.nHalf : tStats.nFull)++;
+                        (tBlock.eFull == kDouble ? tStats.nDouble
+                         : tBlock.eFull == kHalf ? tStats.nHalf
+                                                 : tStats.nFull)++;
                         break;
                     case kVoid: tStats.nVoid++; break;
                     case kSolid: tStats.nSolid++; break;
@@ -711,7 +738,8 @@ struct EncodedFrame {
 
 void PutLe32(std::vector<BYTE>& vb, size_t nAt, std::uint32_t n)
 {
-    vb[nAt] = (BYTE)n, vb[nAt + 1] = (BYTE)(n >> 8), vb[nAt + 2] = (BYTE)(n >> 16), vb[nAt + 3] = (BYTE)(n >> 24);
+    vb[nAt] = (BYTE)n, vb[nAt + 1] = (BYTE)(n >> 8), vb[nAt + 2] = (BYTE)(n >> 16),
+    vb[nAt + 3] = (BYTE)(n >> 24);
 }
 
 struct Options {
@@ -727,13 +755,31 @@ long ParseNumber(const char* psz, const char* pszOption, long nMin, long nMax)
     char* pszEnd;
     long n = psz ? std::strtol(psz, &pszEnd, 10) : 0;
     if (!psz || *pszEnd || !*psz || n < nMin || n > nMax)
-        Die(std::string(pszOption) + " needs a number from " + std::to_string(nMin) + " to " + std::to_string(nMax));
+        Die(std::string(pszOption) + " needs a number from " + std::to_string(nMin) + " to " +
+            std::to_string(nMax));
     return n;
 }
+
+constexpr const char* kpszUsage =
+    "usage: smkenc [-2|-4] [--ms N | --rate10us N] [--key N] [--ring] [--stats] -o OUT.smk "
+    "PICTURE...\n"
+    "  -2, -4        SMK2 or SMK4 (default; adds the double and half full blocks)\n"
+    "  --ms N        N milliseconds per frame (default 100)\n"
+    "  --rate10us N  N units of 10 microseconds per frame\n"
+    "  --key N       every Nth frame is a key frame (frame 0 always is)\n"
+    "  --ring        add a ring frame leading from the last picture back to the first\n"
+    "  --stats       print the block types, palette entry forms and cache hits used\n"
+    "Pictures: 8-bit indexed PNG or BMP, all of one size, width and height multiples of 4.\n"
+    "Palettes are stored with 6 bits per value: each value becomes the nearest the decoder's\n"
+    "scaling gives (00 04 08 ... 41 45 ... FB FF), up to 2 off the picture's 8-bit value.\n";
 
 Options ParseOptions(int argc, char** argv)
 {
     Options tOptions;
+    if (argc < 2) {
+        std::fputs(kpszUsage, stderr);
+        std::exit(2);
+    }
     for (int i = 1; i < argc; i++) {
         std::string str = argv[i];
         if (str == "-2" || str == "-4")
@@ -741,18 +787,22 @@ Options ParseOptions(int argc, char** argv)
         else if (str == "--ms")
             tOptions.nRate = ParseNumber(i + 1 < argc ? argv[++i] : nullptr, "--ms", 1, 0x7FFFFFFF);
         else if (str == "--rate10us")
-            tOptions.nRate = -ParseNumber(i + 1 < argc ? argv[++i] : nullptr, "--rate10us", 1, 0x7FFFFFFF);
+            tOptions.nRate =
+                -ParseNumber(i + 1 < argc ? argv[++i] : nullptr, "--rate10us", 1, 0x7FFFFFFF);
         else if (str == "--key")
-            tOptions.nKeyEvery = ParseNumber(i + 1 < argc ? argv[++i] : nullptr, "--key", 1, 0x7FFFFFFF);
+            tOptions.nKeyEvery =
+                ParseNumber(i + 1 < argc ? argv[++i] : nullptr, "--key", 1, 0x7FFFFFFF);
         else if (str == "--ring")
             tOptions.bRing = true;
         else if (str == "--stats")
             tOptions.bStats = true;
-        else if (str == "-o" && i + 1 < argc)
+        else if (str == "--help" || str == "-h") {
+            std::fputs(kpszUsage, stdout);
+            std::exit(0);
+        } else if (str == "-o" && i + 1 < argc)
             tOptions.strOut = argv[++i];
         else if (!str.empty() && str[0] == '-')
-            Die("unknown option " + str +
-                " (usage: smkenc [-2|-4] [--ms N | --rate10us N] [--key N] [--ring] [--stats] -o OUT.smk PICTURE...)");
+            Die("unknown option " + str + " (smkenc --help lists them)");
         else
             tOptions.vstrIn.push_back(str);
     }
@@ -774,10 +824,12 @@ int main(int argc, char** argv)
         if (tPicture.nWidth % 4 || tPicture.nHeight % 4)
             Die(strPath + ": width and height must be multiples of 4 (the picture is " +
                 std::to_string(tPicture.nWidth) + " x " + std::to_string(tPicture.nHeight) + ")");
-        if (!vtPictures.empty() && (tPicture.nWidth != vtPictures[0].nWidth || tPicture.nHeight != vtPictures[0].nHeight))
+        if (!vtPictures.empty() &&
+            (tPicture.nWidth != vtPictures[0].nWidth || tPicture.nHeight != vtPictures[0].nHeight))
             Die(strPath + ": the picture is " + std::to_string(tPicture.nWidth) + " x " +
-                std::to_string(tPicture.nHeight) + ", the first one " + std::to_string(vtPictures[0].nWidth) +
-                " x " + std::to_string(vtPictures[0].nHeight));
+                std::to_string(tPicture.nHeight) + ", the first one " +
+                std::to_string(vtPictures[0].nWidth) + " x " +
+                std::to_string(vtPictures[0].nHeight));
         vtPictures.push_back(std::move(tPicture));
     }
 
@@ -790,7 +842,8 @@ int main(int argc, char** argv)
         // The ring frame shows the first picture again, coded against the last one.
         const Picture& tCur = vtPictures[f % nFrames];
         const Picture* ptPrev = f ? &vtPictures[f - 1] : nullptr;
-        const bool bKey = f == 0 || (f < nFrames && tOptions.nKeyEvery && f % tOptions.nKeyEvery == 0);
+        const bool bKey =
+            f == 0 || (f < nFrames && tOptions.nKeyEvery && f % tOptions.nKeyEvery == 0);
         Palette6 abPalette = Quantize(tCur.abRgb);
         EncodedFrame tFrame;
         tFrame.bKey = bKey;
@@ -851,7 +904,8 @@ int main(int argc, char** argv)
         PutLe32(vbFile, 56 + 4 * t, (std::uint32_t)(4 * (2 * atTrees[t].nLeaves - 1 + 3)));
     for (size_t f = 0; f < nStored; f++) {
         vbFile.resize(vbFile.size() + 4);
-        PutLe32(vbFile, vbFile.size() - 4, (std::uint32_t)vvbChunks[f].size() | (vtFrames[f].bKey ? 1 : 0));
+        PutLe32(vbFile, vbFile.size() - 4,
+                (std::uint32_t)vvbChunks[f].size() | (vtFrames[f].bKey ? 1 : 0));
     }
     for (size_t f = 0; f < nStored; f++)
         vbFile.push_back(vtFrames[f].vbPalette.empty() ? 0 : 1);
@@ -868,10 +922,13 @@ int main(int argc, char** argv)
         Die(tOptions.strOut + ": cannot write the file");
 
     if (tOptions.bStats) {
-        std::printf("frames=%zu stored=%zu key=%ld solid=%ld mono=%ld full=%ld double=%ld half=%ld void=%ld "
-                    "palettes=%ld keep=%ld copy=%ld literal=%ld",
-                    nFrames, nStored, tStats.nKeyFrames, tStats.nSolid, tStats.nMono, tStats.nFull, tStats.nDouble,
-                    tStats.nHalf, tStats.nVoid, tStats.nPalettes, tStats.nKeep, tStats.nCopy, tStats.nLiteral);
+        std::printf(
+            "frames=%zu stored=%zu key=%ld solid=%ld mono=%ld full=%ld double=%ld half=%ld "
+            "void=%ld "
+            "palettes=%ld keep=%ld copy=%ld literal=%ld",
+            nFrames, nStored, tStats.nKeyFrames, tStats.nSolid, tStats.nMono, tStats.nFull,
+            tStats.nDouble, tStats.nHalf, tStats.nVoid, tStats.nPalettes, tStats.nKeep,
+            tStats.nCopy, tStats.nLiteral);
         for (int t = 0; t < kTrees; t++)
             std::printf(" cache_%s=%ld", kapszTree[t], tStats.anCacheHits[t]);
         int nLongestCode = 0;

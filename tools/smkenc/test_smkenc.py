@@ -33,7 +33,8 @@ MOVIES = [
      ["--ring", "--ms", "50"], BLOCK_TYPES + ["double", "half"] + PALETTE_FORMS + CACHES, [], 1024),
     # Without sub-types the same squares and doubled rows must come out as plain full blocks.
     ("SMK2, every block type, ring frame, BMP pictures", P.block_scene, "-2", "bmp",
-     ["--ring", "--rate10us", "6667"], BLOCK_TYPES + PALETTE_FORMS + CACHES, ["double", "half"], 1024),
+     ["--ring", "--rate10us", "6667"], BLOCK_TYPES + PALETTE_FORMS + CACHES, ["double", "half"],
+     1024),
     ("SMK4, key frames, 16-entry palettes, BMP pictures", P.short_palette_scene, "-4", "bmp",
      ["--key", "2"], ["solid", "full", "void", "keep", "literal"], [], 1),
     ("SMK2, key frames and a ring", P.short_palette_scene, "-2", "png",
@@ -43,7 +44,8 @@ MOVIES = [
     ("SMK2, values skewed past the longest code", P.skewed_scene, "-2", "png", [],
      ["full", "cache_full"], [], 1),
     # the demo movie's pictures and options (motion, dusk falling in palette steps)
-    ("SMK4, 640 x 480 demo scene", P.demo_scene, "-4", "png", ["--ms", "66", "--key", "12", "--ring"],
+    ("SMK4, 640 x 480 demo scene", P.demo_scene, "-4", "png",
+     ["--ms", "66", "--key", "12", "--ring"],
      BLOCK_TYPES + ["double", "half", "keep", "literal"] + CACHES, [], 2048),
 ]
 
@@ -77,8 +79,9 @@ def describe_difference(want, got, width, height):
                     return "frame %d: pixel (%d, %d) is %d, expected %d" % (
                         f, i % width, i // width, g[i], w[i])
                 k = (i - width * height) // 4
+                at = width * height + 4 * k
                 return "frame %d: palette entry %d is %s, expected %s (B, G, R, A)" % (
-                    f, k, g[width * height + 4 * k:][:4].hex(), w[width * height + 4 * k:][:4].hex())
+                    f, k, g[at:at + 4].hex(), w[at:at + 4].hex())
     return None
 
 
