@@ -184,16 +184,18 @@ TEST_F(LinesDeath, OutlinesAssertOnReversedEdges)
 {
     Open(0);
     RECT rcX = {5, 1, 3, 2}, rcY = {1, 5, 3, 2}, rcBoth = {5, 5, 3, 2};
-    EXPECT_EXIT(Table().gdiDrawBox(&rcX, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->left <= prc->right", "gdiEngine", 322));
-    EXPECT_EXIT(Table().gdiDrawBox(&rcY, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->top <= prc->bottom", "gdiEngine", 323));
-    EXPECT_EXIT(Table().gdiDrawBox(&rcBoth, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->left <= prc->right", "gdiEngine", 322));
-    EXPECT_EXIT(Table().gdiDrawDiamond(&rcX, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->left <= prc->right", "gdiEngine", 294));
-    EXPECT_EXIT(Table().gdiDrawDiamond(&rcY, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->top <= prc->bottom", "gdiEngine", 295));
-    EXPECT_EXIT(Table().gdiDrawDiamond(&rcBoth, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->left <= prc->right", "gdiEngine", 294));
+    ExpectAssertions({
+        {.pszName = "DrawBox columns", .call = [&] { Table().gdiDrawBox(&rcX, kColor); },
+         .pszExpr = "prc->left <= prc->right", .pszFile = "gdiEngine", .nLine = 322},
+        {.pszName = "DrawBox rows", .call = [&] { Table().gdiDrawBox(&rcY, kColor); },
+         .pszExpr = "prc->top <= prc->bottom", .pszFile = "gdiEngine", .nLine = 323},
+        {.pszName = "DrawBox both", .call = [&] { Table().gdiDrawBox(&rcBoth, kColor); },
+         .pszExpr = "prc->left <= prc->right", .pszFile = "gdiEngine", .nLine = 322},
+        {.pszName = "DrawDiamond columns", .call = [&] { Table().gdiDrawDiamond(&rcX, kColor); },
+         .pszExpr = "prc->left <= prc->right", .pszFile = "gdiEngine", .nLine = 294},
+        {.pszName = "DrawDiamond rows", .call = [&] { Table().gdiDrawDiamond(&rcY, kColor); },
+         .pszExpr = "prc->top <= prc->bottom", .pszFile = "gdiEngine", .nLine = 295},
+        {.pszName = "DrawDiamond both", .call = [&] { Table().gdiDrawDiamond(&rcBoth, kColor); },
+         .pszExpr = "prc->left <= prc->right", .pszFile = "gdiEngine", .nLine = 294},
+    });
 }
