@@ -18,18 +18,7 @@ static std::string RectText(const RECT& r)
            std::to_string(r.right) + ", " + std::to_string(r.bottom) + "}";
 }
 
-class Fills : public DriverTest, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        Open(GetParam());
-        W = Width();
-        H = Height();
-        FillBuffer(kSentinel);
-    }
-    int W = 0, H = 0;
-};
+class Fills : public OpenModeTest<kSentinel> {};
 
 /* ---- gdiFillRect ---- */
 
@@ -286,18 +275,12 @@ using FillsDeath = Fills;
 
 TEST_P(FillsDeath, ReversedEdgesAssert)
 {
-    RECT rcX = {5, 1, 3, 2}, rcY = {1, 5, 3, 2}, rcBoth = {5, 5, 3, 2};
+    auto fill = [](RECT* prc) { Table().gdiFillRect(prc, kColor); };
+    ExpectReversedRectsAssert("gdiFillRect", fill, "gdiEngine", 350);
     RECT rcOutside = {W + 10, 0, W + 5, 1};
     ExpectAssertions({
-        {.pszName = "FillRect columns", .call = [&] { Table().gdiFillRect(&rcX, kColor); },
-         .pszExpr = "prc->left <= prc->right", .pszFile = "gdiEngine", .nLine = 350},
-        {.pszName = "FillRect rows", .call = [&] { Table().gdiFillRect(&rcY, kColor); },
-         .pszExpr = "prc->top <= prc->bottom", .pszFile = "gdiEngine", .nLine = 351},
-        /* the columns are tested first */
-        {.pszName = "FillRect both", .call = [&] { Table().gdiFillRect(&rcBoth, kColor); },
-         .pszExpr = "prc->left <= prc->right", .pszFile = "gdiEngine", .nLine = 350},
         /* even wholly outside the buffer */
-        {.pszName = "FillRect outside", .call = [&] { Table().gdiFillRect(&rcOutside, kColor); },
+        {.pszName = "FillRect outside", .call = [&] { fill(&rcOutside); },
          .pszExpr = "prc->left <= prc->right", .pszFile = "gdiEngine", .nLine = 350},
         {.pszName = "FillRectMode rows",
          .call = [&] { Table().gdiFillRectMode(1, 4, 3, 2, kColor, 5); },

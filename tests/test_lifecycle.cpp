@@ -34,9 +34,7 @@ TEST(Exports, ShutdownBeforeInitAndTwiceDoesNothing)
     IN_FRESH_PROCESS({
         EXPECT_EQ(1, Table().gdiShutdown());
         EXPECT_EQ(0, TukLiveBlocks());
-        HostInfo info = {};
-        HostCallbacks callbacks = {};
-        EXPECT_EQ(1, Table().gdiInit(&info, &callbacks));
+        EXPECT_EQ(1, InitWithZeroRecords());
         EXPECT_EQ(1, Table().gdiShutdown());
         EXPECT_EQ(1, Table().gdiShutdown());
         EXPECT_EQ(0, TukLiveBlocks());
@@ -183,13 +181,11 @@ INSTANTIATE_TEST_SUITE_P(Core, Assertions, ::testing::ValuesIn(kAssertions),
 TEST(Pause, LeftSetBeforeShutdownStillRefusesScenes)
 {
     IN_FRESH_PROCESS({
-        HostInfo info = {};
-        HostCallbacks callbacks = {};
-        Table().gdiInit(&info, &callbacks);
+        InitWithZeroRecords();
         Table().gdiSetPause(0, 0, 1);
         Table().gdiShutdown();
         EXPECT_EQ(0, Table().gdiBeginScene(1, 0, 0, 0));
-        Table().gdiInit(&info, &callbacks);
+        InitWithZeroRecords();
         EXPECT_EQ(0, Table().gdiBeginScene(0, 0, 0, 0));
         Table().gdiSetPause(0, 0, 0);
         EXPECT_EQ(1, Table().gdiBeginScene(0, 0, 0, 0));

@@ -40,6 +40,36 @@ void ExpectAssertion(const AssertionCase& c)
         << c.pszName;
 }
 
+void ExpectReversedRectsAssert(const char* pszSlot, const std::function<void(RECT*)>& draw,
+                               const char* pszFile, int nLine)
+{
+    const struct {
+        const char* pszWhat;
+        RECT rc;
+        const char* pszExpr;
+        int nLine;
+    } aCases[] = {
+        {"columns", {5, 1, 3, 2}, "prc->left <= prc->right", nLine},
+        {"rows", {1, 5, 3, 2}, "prc->top <= prc->bottom", nLine + 1},
+        {"both", {5, 5, 3, 2}, "prc->left <= prc->right", nLine},
+    };
+    for (const auto& c : aCases) {
+        std::string name = std::string(pszSlot) + ", reversed " + c.pszWhat;
+        RECT rc = c.rc;
+        ExpectAssertion({.pszName = name.c_str(), .call = [&] { draw(&rc); },
+                         .pszExpr = c.pszExpr, .pszFile = pszFile, .nLine = c.nLine});
+    }
+}
+
+int InitWithZeroRecords()
+{
+    static HostInfo tInfo;
+    static HostCallbacks tCallbacks;
+    tInfo = {};
+    tCallbacks = {};
+    return Table().gdiInit(&tInfo, &tCallbacks);
+}
+
 OtherThread::OtherThread(std::function<void()> fn)
     : m_returned(m_done.get_future()), m_thread([this, fn] {
           fn();

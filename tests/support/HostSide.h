@@ -87,6 +87,14 @@ inline void ExpectAssertions(std::initializer_list<AssertionCase> cases)
     for (const AssertionCase& c : cases)
         ExpectAssertion(c);
 }
+/* A rectangle operation refuses a rectangle reversed in its columns, in its rows, and in both
+ * (the columns are checked first). nLine is the line of the columns' check; the rows' is the
+ * next one. */
+void ExpectReversedRectsAssert(const char* pszSlot, const std::function<void(RECT*)>& draw,
+                               const char* pszFile, int nLine);
+
+/* Starts the driver for a host whose records are all zero; they last as long as the process. */
+int InitWithZeroRecords();
 
 /* A call made on a thread of its own, for what the driver's lock must hold back or let
  * through. Waits are bounded: a call that stays stuck on the lock fails the test with a
