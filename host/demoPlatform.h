@@ -1,17 +1,16 @@
-/* What differs between the demo's two targets: how it reaches the driver and the sprite
- * library, and its window. On Windows it loads the DLLs as the game does; natively it is
- * linked with them and draws into a window of the native layer. */
-#ifndef VQ_DEMOPLATFORM_H
-#define VQ_DEMOPLATFORM_H
+// What differs between the demo's two targets: how it reaches the driver and the sprite
+// library, and its window. On Windows it loads the DLLs as the game does; natively it is
+// linked with them and draws into a window of the native layer.
+#pragma once
 
 #include <windows.h>
-#include "VqGdi.h"
 #include "VqCmpLoad.h"
+#include "VqGdi.h"
 
-typedef int (__cdecl *PFNNEAREST)(const PALETTEENTRY*, int, int, int, int);
+using PFNNEAREST = int(__cdecl*)(const PALETTEENTRY*, int, int, int, int);
 
-/* The driver's exports and the sprite library's operations the demo calls. */
-typedef struct DemoLibraries {
+// The driver's exports and the sprite library's operations the demo calls.
+struct DemoLibraries {
     DriverFunctions* pFuncs;
     PFNGETPALETTE pfnGetPalette;
     PFNGETBACKBUFFER pfnGetBackBuffer;
@@ -30,14 +29,12 @@ typedef struct DemoLibraries {
     PFNVQCMPDECLAREBLENDTABLE pfnDeclareBlend;
     PFNVQCMPFORGETBLENDTABLES pfnForgetBlend;
     PFNNEAREST pfnNearest;
-} DemoLibraries;
+};
 
-/* Fills ptLibs; returns 0 (after saying why) when the driver cannot be reached. The sprite
- * library's entries stay null when it is not at hand, and the demo goes on without it. */
-int DemoBindLibraries(DemoLibraries* ptLibs);
-/* A window whose client area is nWidth x nHeight, or null. */
+// Fills tLibs; false (after saying why) when the driver cannot be reached. The sprite
+// library's entries stay null when it is not at hand, and the demo goes on without it.
+bool DemoBindLibraries(DemoLibraries& tLibs);
+// A window whose client area is nWidth x nHeight, or null.
 HWND DemoCreateWindow(int nWidth, int nHeight);
-void DemoPumpMessages(void);
+void DemoPumpMessages();
 void DemoDestroyWindow(HWND hWnd);
-
-#endif

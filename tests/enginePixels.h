@@ -34,6 +34,22 @@ struct Picture {
     }
 };
 
+/* The driver opened in the display mode given as the test's parameter, every pixel of its
+ * buffer at the suite's sentinel. */
+template <BYTE kSentinel>
+class OpenModeTest : public DriverTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        Open(GetParam());
+        W = Width();
+        H = Height();
+        FillBuffer(kSentinel);
+    }
+    int W = 0, H = 0;
+};
+
 /* Every pixel of the buffer equals the picture; the first few differences are named. */
 inline ::testing::AssertionResult BufferMatches(const BYTE* pb, const Picture& want)
 {

@@ -200,9 +200,7 @@ TEST_F(Display, PaletteSetBeforeOpenStaysInTheQuads)
 TEST(DisplayFresh, ClearAndCaptureBeforeAnyWindowWriteNothing)
 {
     IN_FRESH_PROCESS({
-        HostInfo info = {};
-        HostCallbacks callbacks = {};
-        Table().gdiInit(&info, &callbacks);
+        InitWithZeroRecords();
         BYTE abOut[16];
         memset(abOut, 0xAB, sizeof abOut);
         Table().gdiClearScreen(0);
@@ -314,9 +312,7 @@ TEST_F(Display, NewColoursShowAtTheNextPresent)
 TEST(DisplayFresh, PaletteBeforeAnyWindowSetsNoEntriesButKeepsTheColours)
 {
     IN_FRESH_PROCESS({
-        HostInfo info = {};
-        HostCallbacks callbacks = {};
-        Table().gdiInit(&info, &callbacks);
+        InitWithZeroRecords();
         PALETTEENTRY aEntries[256] = {};
         aEntries[200] = {7, 8, 9, 0};
         EXPECT_EQ(0, Table().gdiSetPalette(aEntries));

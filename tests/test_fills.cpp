@@ -18,18 +18,7 @@ static std::string RectText(const RECT& r)
            std::to_string(r.right) + ", " + std::to_string(r.bottom) + "}";
 }
 
-class Fills : public DriverTest, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        Open(GetParam());
-        W = Width();
-        H = Height();
-        FillBuffer(kSentinel);
-    }
-    int W = 0, H = 0;
-};
+class Fills : public OpenModeTest<kSentinel> {};
 
 /* ---- gdiFillRect ---- */
 
@@ -284,34 +273,30 @@ TEST_P(TableFills, NullEntryDrawsNothing)
 
 using FillsDeath = Fills;
 
-TEST_P(FillsDeath, FillRectAssertsOnReversedEdges)
+TEST_P(FillsDeath, ReversedEdgesAssert)
 {
-    RECT rcX = {5, 1, 3, 2}, rcY = {1, 5, 3, 2}, rcBoth = {5, 5, 3, 2};
+    auto fill = [](RECT* prc) { Table().gdiFillRect(prc, kColor); };
+    ExpectReversedRectsAssert("gdiFillRect", fill, "gdiEngine", 350);
     RECT rcOutside = {W + 10, 0, W + 5, 1};
-    EXPECT_EXIT(Table().gdiFillRect(&rcX, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->left <= prc->right", "gdiEngine", 350));
-    EXPECT_EXIT(Table().gdiFillRect(&rcY, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->top <= prc->bottom", "gdiEngine", 351));
-    /* the columns are tested first */
-    EXPECT_EXIT(Table().gdiFillRect(&rcBoth, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->left <= prc->right", "gdiEngine", 350));
-    /* even wholly outside the buffer */
-    EXPECT_EXIT(Table().gdiFillRect(&rcOutside, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->left <= prc->right", "gdiEngine", 350));
-}
-
-TEST_P(FillsDeath, FillRectModeAssertsOnReversedClampedRows)
-{
-    EXPECT_EXIT(Table().gdiFillRectMode(1, 4, 3, 2, kColor, 5), ExitedWithMinusOne,
-                AssertionReport("nY2 > nY1", "gdiEngine", 50));
-    /* the clamped rows are compared, not the arguments */
-    EXPECT_EXIT(Table().gdiFillRectMode(1, H + 50, 3, H - 3, kColor, 5), ExitedWithMinusOne,
-                AssertionReport("nY2 > nY1", "gdiEngine", 50));
-    /* reversed columns do not spare reversed rows */
-    EXPECT_EXIT(Table().gdiFillRectMode(3, 4, 1, 2, kColor, 5), ExitedWithMinusOne,
-                AssertionReport("nY2 > nY1", "gdiEngine", 50));
-    EXPECT_EXIT(Table().gdiFillRectAlpha(1, 4, 3, 2, kColor, 255), ExitedWithMinusOne,
-                AssertionReport("nY2 > nY1", "gdiEngine", 50));
+    ExpectAssertions({
+        /* even wholly outside the buffer */
+        {.pszName = "FillRect outside", .call = [&] { fill(&rcOutside); },
+         .pszExpr = "prc->left <= prc->right", .pszFile = "gdiEngine", .nLine = 350},
+        {.pszName = "FillRectMode rows",
+         .call = [&] { Table().gdiFillRectMode(1, 4, 3, 2, kColor, 5); },
+         .pszExpr = "nY2 > nY1", .pszFile = "gdiEngine", .nLine = 50},
+        /* the clamped rows are compared, not the arguments */
+        {.pszName = "FillRectMode clamped rows",
+         .call = [&] { Table().gdiFillRectMode(1, H + 50, 3, H - 3, kColor, 5); },
+         .pszExpr = "nY2 > nY1", .pszFile = "gdiEngine", .nLine = 50},
+        /* reversed columns do not spare reversed rows */
+        {.pszName = "FillRectMode both",
+         .call = [&] { Table().gdiFillRectMode(3, 4, 1, 2, kColor, 5); },
+         .pszExpr = "nY2 > nY1", .pszFile = "gdiEngine", .nLine = 50},
+        {.pszName = "FillRectAlpha rows",
+         .call = [&] { Table().gdiFillRectAlpha(1, 4, 3, 2, kColor, 255); },
+         .pszExpr = "nY2 > nY1", .pszFile = "gdiEngine", .nLine = 50},
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Fills, ::testing::Values(0, 1, 3));

@@ -34,9 +34,7 @@ TEST(Exports, ShutdownBeforeInitAndTwiceDoesNothing)
     IN_FRESH_PROCESS({
         EXPECT_EQ(1, Table().gdiShutdown());
         EXPECT_EQ(0, TukLiveBlocks());
-        HostInfo info = {};
-        HostCallbacks callbacks = {};
-        EXPECT_EQ(1, Table().gdiInit(&info, &callbacks));
+        EXPECT_EQ(1, InitWithZeroRecords());
         EXPECT_EQ(1, Table().gdiShutdown());
         EXPECT_EQ(1, Table().gdiShutdown());
         EXPECT_EQ(0, TukLiveBlocks());
@@ -118,16 +116,6 @@ TEST_F(Lifecycle, InertSlotsReturnTheirValueAndChangeNothing)
 
 /* ---- assertions: text, file and line, then exit code -1 ---- */
 
-struct AssertionCase {
-    const char* pszName;
-    void (*pfnCall)();
-    const char* pszExpr;
-    int nLine;
-};
-
-static void SetPauseBeforeInit() { Table().gdiSetPause(0, 0, 1); }
-static void BeginSceneBeforeInit() { Table().gdiBeginScene(1, 0, 0, 0); }
-static void EndSceneBeforeInit() { Table().gdiEndScene(); }
 static HostInfo gInfo;
 static HostCallbacks gCallbacks;
 static void StartAndStop()
@@ -135,54 +123,53 @@ static void StartAndStop()
     Table().gdiInit(&gInfo, &gCallbacks);
     Table().gdiShutdown();
 }
-static void SetPauseAfterShutdown() { StartAndStop(); Table().gdiSetPause(0, 0, 0); }
-static void BeginSceneAfterShutdown() { StartAndStop(); Table().gdiBeginScene(0, 0, 0, 0); }
-static void EndSceneAfterShutdown() { StartAndStop(); Table().gdiEndScene(); }
-static void GetPaletteBothNull() { Driver().pfnGetPalette(nullptr, nullptr); }
-static void GetPaletteNoQuads() { HPALETTE h; Driver().pfnGetPalette(&h, nullptr); }
-static void GetBackBufferAllNull() { Driver().pfnGetBackBuffer(nullptr, nullptr, nullptr); }
-static void GetBackBufferNoHeight()
-{
-    BYTE* pb;
-    int n;
-    Driver().pfnGetBackBuffer(&pb, nullptr, &n);
-}
-static void GetBackBufferNoWidth()
-{
-    BYTE* pb;
-    int n;
-    Driver().pfnGetBackBuffer(&pb, &n, nullptr);
-}
 static void __cdecl IgnoreBufferChange(BYTE*, int, int, int) {}
-static void OpenTwice()
-{
-    gCallbacks.pfnBufferChanged = IgnoreBufferChange;
-    Table().gdiInit(&gInfo, &gCallbacks);
-    Table().gdiOpenWindow(nullptr, 0);
-    Table().gdiOpenWindow(nullptr, 0);
-}
 
 static const AssertionCase kAssertions[] = {
-    {"SetPauseBeforeInit", SetPauseBeforeInit, "pcsPause", 253},
-    {"BeginSceneBeforeInit", BeginSceneBeforeInit, "pcsPause", 273},
-    {"EndSceneBeforeInit", EndSceneBeforeInit, "pcsPause", 289},
-    {"SetPauseAfterShutdown", SetPauseAfterShutdown, "pcsPause", 253},
-    {"BeginSceneAfterShutdown", BeginSceneAfterShutdown, "pcsPause", 273},
-    {"EndSceneAfterShutdown", EndSceneAfterShutdown, "pcsPause", 289},
-    {"GetPaletteBothNull", GetPaletteBothNull, "phPal", 544},  /* the first check wins */
-    {"GetPaletteNoQuads", GetPaletteNoQuads, "pptPal", 545},
-    {"GetBackBufferAllNull", GetBackBufferAllNull, "ppbBuffer", 558},
-    {"GetBackBufferNoHeight", GetBackBufferNoHeight, "pnHeight", 559},
-    {"GetBackBufferNoWidth", GetBackBufferNoWidth, "pnWidth", 560},
-    {"OpenTwice", OpenTwice, "gpbOffscreenBuffer == NULL", 121},
+    {.pszName = "SetPauseBeforeInit", .call = [] { Table().gdiSetPause(0, 0, 1); },
+     .pszExpr = "pcsPause", .pszFile = "gdiCore", .nLine = 253},
+    {.pszName = "BeginSceneBeforeInit", .call = [] { Table().gdiBeginScene(1, 0, 0, 0); },
+     .pszExpr = "pcsPause", .pszFile = "gdiCore", .nLine = 273},
+    {.pszName = "EndSceneBeforeInit", .call = [] { Table().gdiEndScene(); },
+     .pszExpr = "pcsPause", .pszFile = "gdiCore", .nLine = 289},
+    {.pszName = "SetPauseAfterShutdown",
+     .call = [] { StartAndStop(); Table().gdiSetPause(0, 0, 0); },
+     .pszExpr = "pcsPause", .pszFile = "gdiCore", .nLine = 253},
+    {.pszName = "BeginSceneAfterShutdown",
+     .call = [] { StartAndStop(); Table().gdiBeginScene(0, 0, 0, 0); },
+     .pszExpr = "pcsPause", .pszFile = "gdiCore", .nLine = 273},
+    {.pszName = "EndSceneAfterShutdown", .call = [] { StartAndStop(); Table().gdiEndScene(); },
+     .pszExpr = "pcsPause", .pszFile = "gdiCore", .nLine = 289},
+    /* the first check wins */
+    {.pszName = "GetPaletteBothNull", .call = [] { Driver().pfnGetPalette(nullptr, nullptr); },
+     .pszExpr = "phPal", .pszFile = "gdiCore", .nLine = 544},
+    {.pszName = "GetPaletteNoQuads", .call = [] { HPALETTE h; Driver().pfnGetPalette(&h, nullptr); },
+     .pszExpr = "pptPal", .pszFile = "gdiCore", .nLine = 545},
+    {.pszName = "GetBackBufferAllNull",
+     .call = [] { Driver().pfnGetBackBuffer(nullptr, nullptr, nullptr); },
+     .pszExpr = "ppbBuffer", .pszFile = "gdiCore", .nLine = 558},
+    {.pszName = "GetBackBufferNoHeight",
+     .call = [] { BYTE* pb; int n; Driver().pfnGetBackBuffer(&pb, nullptr, &n); },
+     .pszExpr = "pnHeight", .pszFile = "gdiCore", .nLine = 559},
+    {.pszName = "GetBackBufferNoWidth",
+     .call = [] { BYTE* pb; int n; Driver().pfnGetBackBuffer(&pb, &n, nullptr); },
+     .pszExpr = "pnWidth", .pszFile = "gdiCore", .nLine = 560},
+    {.pszName = "OpenTwice",
+     .call =
+         [] {
+             gCallbacks.pfnBufferChanged = IgnoreBufferChange;
+             Table().gdiInit(&gInfo, &gCallbacks);
+             Table().gdiOpenWindow(nullptr, 0);
+             Table().gdiOpenWindow(nullptr, 0);
+         },
+     .pszExpr = "gpbOffscreenBuffer == NULL", .pszFile = "gdiCore", .nLine = 121},
 };
 
 class Assertions : public ::testing::TestWithParam<AssertionCase> {};
 
 TEST_P(Assertions, ReportsExpressionFileAndLineThenExitsMinusOne)
 {
-    const AssertionCase& c = GetParam();
-    EXPECT_EXIT(c.pfnCall(), ExitedWithMinusOne, AssertionReport(c.pszExpr, "gdiCore", c.nLine));
+    ExpectAssertion(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, Assertions, ::testing::ValuesIn(kAssertions),
@@ -194,13 +181,11 @@ INSTANTIATE_TEST_SUITE_P(Core, Assertions, ::testing::ValuesIn(kAssertions),
 TEST(Pause, LeftSetBeforeShutdownStillRefusesScenes)
 {
     IN_FRESH_PROCESS({
-        HostInfo info = {};
-        HostCallbacks callbacks = {};
-        Table().gdiInit(&info, &callbacks);
+        InitWithZeroRecords();
         Table().gdiSetPause(0, 0, 1);
         Table().gdiShutdown();
         EXPECT_EQ(0, Table().gdiBeginScene(1, 0, 0, 0));
-        Table().gdiInit(&info, &callbacks);
+        InitWithZeroRecords();
         EXPECT_EQ(0, Table().gdiBeginScene(0, 0, 0, 0));
         Table().gdiSetPause(0, 0, 0);
         EXPECT_EQ(1, Table().gdiBeginScene(0, 0, 0, 0));

@@ -7,23 +7,34 @@ static const BYTE kSentinel = 0x33;
 static const int kColor = 0x7C4;     /* only the low byte, 0xC4, counts */
 static const BYTE kPainted = 0xC4;
 
-class Lines : public DriverTest, public ::testing::WithParamInterface<int> {
+struct OutlineCase {
+    const char* pszName;
+    RECT rc;
+    std::vector<Pixel> pixels;  /* each once; the order and repeats show in unit_engine */
+};
+
+class Lines : public OpenModeTest<kSentinel> {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        Open(GetParam());
-        W = Width();
-        H = Height();
-        FillBuffer(kSentinel);
-    }
     ::testing::AssertionResult Painted(const std::vector<Pixel>& pixels)
     {
         Picture want(W, H, kSentinel);
         want.Set(pixels, kPainted);
         return BufferMatches(Buffer(), want);
     }
-    int W = 0, H = 0;
+    /* Each case on a fresh buffer; the caller's rectangle is left as it was. */
+    void ExpectOutlines(const std::vector<OutlineCase>& cases,
+                        void(__cdecl* pfnDraw)(const RECT*, int))
+    {
+        for (const OutlineCase& c : cases) {
+            SCOPED_TRACE(c.pszName);
+            FillBuffer(kSentinel);
+            RECT rc = c.rc;
+            pfnDraw(&rc, kColor);
+            EXPECT_TRUE(Painted(c.pixels));
+            EXPECT_TRUE(rc.left == c.rc.left && rc.top == c.rc.top && rc.right == c.rc.right &&
+                        rc.bottom == c.rc.bottom);
+        }
+    }
 };
 
 static std::vector<Pixel> Row(int y, int x1, int x2)
@@ -102,11 +113,6 @@ TEST_P(Lines, DrawLineWritesTheSteppedPixels)
 
 /* ---- gdiDrawBox ---- */
 
-struct OutlineCase {
-    const char* pszName;
-    RECT rc;
-    std::vector<Pixel> pixels;  /* each once; the order and repeats show in unit_engine */
-};
 
 static std::vector<OutlineCase> BoxCases(int W, int H)
 {
@@ -132,15 +138,7 @@ static std::vector<OutlineCase> BoxCases(int W, int H)
 
 TEST_P(Lines, DrawBoxWritesFourSidesEachShortOfItsEnd)
 {
-    for (const OutlineCase& c : BoxCases(W, H)) {
-        SCOPED_TRACE(c.pszName);
-        FillBuffer(kSentinel);
-        RECT rc = c.rc;
-        Table().gdiDrawBox(&rc, kColor);
-        EXPECT_TRUE(Painted(c.pixels));
-        EXPECT_EQ(c.rc.left, rc.left);
-        EXPECT_EQ(c.rc.bottom, rc.bottom);
-    }
+    ExpectOutlines(BoxCases(W, H), Table().gdiDrawBox);
 }
 
 /* ---- gdiDrawDiamond ---- */
@@ -165,13 +163,7 @@ static std::vector<OutlineCase> DiamondCases(int W, int H)
 
 TEST_P(Lines, DrawDiamondWritesFourSegmentsFromTheTopVertex)
 {
-    for (const OutlineCase& c : DiamondCases(W, H)) {
-        SCOPED_TRACE(c.pszName);
-        FillBuffer(kSentinel);
-        RECT rc = c.rc;
-        Table().gdiDrawDiamond(&rc, kColor);
-        EXPECT_TRUE(Painted(c.pixels));
-    }
+    ExpectOutlines(DiamondCases(W, H), Table().gdiDrawDiamond);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Lines, ::testing::Values(0, 1, 3));
@@ -183,17 +175,9 @@ class LinesDeath : public DriverTest {};
 TEST_F(LinesDeath, OutlinesAssertOnReversedEdges)
 {
     Open(0);
-    RECT rcX = {5, 1, 3, 2}, rcY = {1, 5, 3, 2}, rcBoth = {5, 5, 3, 2};
-    EXPECT_EXIT(Table().gdiDrawBox(&rcX, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->left <= prc->right", "gdiEngine", 322));
-    EXPECT_EXIT(Table().gdiDrawBox(&rcY, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->top <= prc->bottom", "gdiEngine", 323));
-    EXPECT_EXIT(Table().gdiDrawBox(&rcBoth, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->left <= prc->right", "gdiEngine", 322));
-    EXPECT_EXIT(Table().gdiDrawDiamond(&rcX, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->left <= prc->right", "gdiEngine", 294));
-    EXPECT_EXIT(Table().gdiDrawDiamond(&rcY, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->top <= prc->bottom", "gdiEngine", 295));
-    EXPECT_EXIT(Table().gdiDrawDiamond(&rcBoth, kColor), ExitedWithMinusOne,
-                AssertionReport("prc->left <= prc->right", "gdiEngine", 294));
+    ExpectReversedRectsAssert("gdiDrawBox", [](RECT* prc) { Table().gdiDrawBox(prc, kColor); },
+                              "gdiEngine", 322);
+    ExpectReversedRectsAssert("gdiDrawDiamond",
+                              [](RECT* prc) { Table().gdiDrawDiamond(prc, kColor); },
+                              "gdiEngine", 294);
 }

@@ -1,8 +1,10 @@
-/* The pause lock: a pause set from another thread takes effect between scenes. */
+/* The pause lock: a pause set from another thread takes effect between scenes. A call that
+ * the lock holds back for good fails its test within seconds (OtherThread::Join). */
 #include "HostSide.h"
-#include <atomic>
 #include <chrono>
 #include <thread>
+
+using namespace std::chrono_literals;
 
 class Pause : public DriverTest {
 protected:
@@ -11,33 +13,23 @@ protected:
         Table().gdiSetPause(0, 0, 0);
         DriverTest::TearDown();
     }
+    /* Another thread clears the pause: the lock must be free for it. */
+    static void UnpauseFromAnotherThread()
+    {
+        OtherThread other([] { Table().gdiSetPause(0, 0, 0); });
+        other.Join("gdiSetPause(0) from another thread");
+    }
 };
-
-/* Waits (bounded) until the flag is set; the bound only guards against a hang. */
-static bool WaitFor(const std::atomic<bool>& flag, int nMilliseconds)
-{
-    for (int i = 0; i < nMilliseconds && !flag; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return flag;
-}
 
 TEST_F(Pause, PauseFromAnotherThreadWaitsForTheSceneToEnd)
 {
     Open(1);
     ASSERT_EQ(1, Table().gdiBeginScene(0, 0, 0, 0));
-    std::atomic<bool> bStarted(false), bReturned(false);
-    std::thread pauser([&] {
-        bStarted = true;
-        Table().gdiSetPause(0, 0, 1);
-        bReturned = true;
-    });
-    ASSERT_TRUE(WaitFor(bStarted, 5000));
+    OtherThread pauser([] { Table().gdiSetPause(0, 0, 1); });
     /* The scene still holds the lock: the pause cannot be stored yet. */
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(bReturned);
+    EXPECT_FALSE(pauser.Returned(100ms));
     EXPECT_EQ(1, Table().gdiEndScene());
-    pauser.join();
-    EXPECT_TRUE(bReturned);
+    pauser.Join("gdiSetPause(1) after the scene ended");
 
     /* Paused: the scene is refused and nothing is cleared. */
     FillBuffer(0x42);
@@ -57,13 +49,7 @@ TEST_F(Pause, RefusedSceneLeavesTheLockFree)
     Open(0);
     Table().gdiSetPause(0, 0, 5);  /* any nonzero value pauses */
     EXPECT_EQ(0, Table().gdiBeginScene(0, 0, 0, 0));
-    std::atomic<bool> bReturned(false);
-    std::thread other([&] {
-        Table().gdiSetPause(0, 0, 0);
-        bReturned = true;
-    });
-    EXPECT_TRUE(WaitFor(bReturned, 10000));
-    other.join();
+    UnpauseFromAnotherThread();
     EXPECT_EQ(1, Table().gdiBeginScene(0, 0, 0, 0));
     EXPECT_EQ(1, Table().gdiEndScene());
 }
@@ -79,13 +65,7 @@ TEST_F(Pause, SceneThreadReentersTheLock)
     EXPECT_EQ(1, Table().gdiEndScene());
     EXPECT_EQ(0, Table().gdiBeginScene(0, 0, 0, 0));
     /* Both scenes ended: another thread can take the lock. */
-    std::atomic<bool> bReturned(false);
-    std::thread other([&] {
-        Table().gdiSetPause(0, 0, 0);
-        bReturned = true;
-    });
-    EXPECT_TRUE(WaitFor(bReturned, 10000));
-    other.join();
+    UnpauseFromAnotherThread();
 }
 
 /* A scene that began before the pause was stored runs to its end and draws. */
@@ -94,11 +74,11 @@ TEST_F(Pause, SceneInProgressFinishesItsDrawing)
     Open(0);
     FillBuffer(9);
     ASSERT_EQ(1, Table().gdiBeginScene(1, 0, 0, 0));
-    std::thread pauser([] { Table().gdiSetPause(0, 0, 1); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    OtherThread pauser([] { Table().gdiSetPause(0, 0, 1); });
+    std::this_thread::sleep_for(20ms);
     Table().gdiClearScreen(0);
     EXPECT_EQ(0, Buffer()[Width() * Height() - 1]);
     Table().gdiEndScene();
-    pauser.join();
+    pauser.Join("gdiSetPause(1) after the scene ended");
     EXPECT_EQ(0, Table().gdiBeginScene(0, 0, 0, 0));
 }
