@@ -1,13 +1,17 @@
 /* The platform's formatter, wvsprintfA, as the driver calls it: the system's on Windows, the
  * native layer's own here. The expected texts are the platform's rules, which differ from C's
  * printf (a minus sign counts towards the precision, the 0 flag raises the precision to the
- * width, no zeros pad text). */
+ * width, no zeros pad text, a conversion it does not know is copied as text and takes no
+ * argument). */
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -231,5 +235,219 @@ INSTANTIATE_TEST_SUITE_P(All, Longs, ::testing::ValuesIn(kLongs),
                          [](const ::testing::TestParamInfo<LongCase>& i) {
                              return std::string(i.param.pszName);
                          });
+
+/* ---- every kind of conversion, one row each, with its own arguments ---- */
+
+/* What one call wrote: the whole area, and the result. */
+struct Written {
+    std::string area;
+    int nResult;
+};
+
+Written FormatArea(const char* pszFormat, ...)
+{
+    Written w;
+    w.area.assign(kArea, kUnwritten);
+    va_list args;
+    va_start(args, pszFormat);
+    w.nResult = wvsprintfA(&w.area[0], pszFormat, args);
+    va_end(args);
+    return w;
+}
+
+struct Row {
+    std::string format;
+    std::string want;   /* the bytes before the terminating zero; a character may be a zero */
+    std::function<Written(const char*)> call;
+};
+
+void PrintTo(const Row& r, std::ostream* os)
+{
+    *os << '"' << (r.format.size() > 40 ? r.format.substr(r.format.size() - 12) : r.format)
+        << '"';
+}
+
+template <class... A> Row Case(std::string format, std::string want, A... args)
+{
+    return {std::move(format), std::move(want),
+            [=](const char* pszFormat) { return FormatArea(pszFormat, args...); }};
+}
+
+std::string Fill(const std::string& head, char chPad, const std::string& tail)
+{
+    return head + std::string(1023 - head.size() - tail.size(), chPad) + tail;
+}
+
+/* %p shows every digit of a pointer, in capitals. */
+std::string PointerDigits(const char* pszLast)
+{
+    return std::string(2 * sizeof(void*) - strlen(pszLast), '0') + pszLast;
+}
+
+std::string Cs(size_t n) { return std::string(n, 'c'); }
+
+const char16_t* const kNoWide = nullptr;
+const char* const kNoText = nullptr;
+
+const std::vector<Row>& Rows()
+{
+    using namespace std::string_literals;
+    static const std::vector<Row> rows = {
+        /* a '%' that ends the format ends the text; one with a width pads, then starts over */
+        Case("100%", "100"),
+        Case("%", ""),
+        Case("trailing %", "trailing "),
+        Case("%5%", "     "),
+        Case("%-5%|", "|"),
+        Case("%3%d", "   4", 4),
+        /* '#': 0x or 0X before hexadecimal digits, outside the width; nothing elsewhere */
+        Case("%#x", "0xff", 255),
+        Case("%#X", "0XFF", 255),
+        Case("%#x", "0x0", 0),
+        Case("%#8x|", "      0xff|", 255),
+        Case("%#08x|", "0x000000ff|", 255),
+        Case("%-#8x|", "0xff      |", 255),
+        Case("%#.5x|", "0x000ff|", 255),
+        Case("%#010.4x|", "0x00000000ab|", 0xab),
+        Case("%#d %#u %#s %#c", "5 6 ab x", 5, 6, "ab", 'x'),
+        /* the flags come in the order - # 0; one out of order ends the conversion */
+        Case("%0#8x|", "#8x|", 255),
+        Case("%#-x|", "-x|", 255),
+        Case("%0-4d|", "-4d|", 5),
+        Case("%--4d|", "-4d|", 5),
+        Case("%-08.3x|", "005     |", 5),
+        Case("%-.3d|", "-05|", -5),
+        /* %p: every digit of a pointer, zero-padded, in capitals; the width is its own */
+        Case("%p", PointerDigits("1234"), reinterpret_cast<void*>(0x1234)),
+        Case("%10p|", PointerDigits("1234") + "|", reinterpret_cast<void*>(0x1234)),
+        Case("%-p|", "12" + std::string(2 * sizeof(void*) - 2, ' ') + "|",
+             reinterpret_cast<void*>(0x12)),
+        Case("%#p", "0X" + PointerDigits("12"), reinterpret_cast<void*>(0x12)),
+        Case("%2000p", PointerDigits("1"), reinterpret_cast<void*>(1)),
+        /* sizes: I64 and I32, I for a pointer's size; l and h change nothing */
+        Case("%I64d", "-1234567890123", int64_t(-1234567890123LL)),
+        Case("%I64u", "18446744073709551615", int64_t(-1)),
+        Case("%I64X|%d", "123456789ABC|7", int64_t(0x123456789abcLL), 7),
+        Case("%20I64d|", "-9223372036854775808|", INT64_MIN),
+        Case("%.3I64d|", "-05|", int64_t(-5)),
+        Case("%08I64x|", "000000ab|", int64_t(0xab)),
+        Case("%#I64x", "0xab", int64_t(0xab)),
+        Case("%I32d %I32x", "-5 ab", -5, 0xab),
+        Case("%Id %Iu", "-5 6", intptr_t(-5), uintptr_t(6)),
+        Case("%hd %hu %hx %#hx", "70000 70000 12345 0x12345", 70000, 70000, 0x12345, 0x12345),
+        Case("%ld %lu %lx", "-5 4294967295 ff", -5, -1, 255),
+        /* a size the platform lacks, or a second one, ends the conversion */
+        Case("%lld|%d", "ld|5", 5, 6),
+        Case("%hhd", "hd", 5),
+        Case("%hld", "ld", 5),
+        Case("%lI64d", "I64d", int64_t(5)),
+        Case("%I6d", "6d", 5),
+        Case("%I64", ""),
+        Case("%i64d", "564d", 5),
+        /* characters: %c narrow unless l or w, %C wide unless h; wide ones pass through the
+           ANSI code page, '?' for what it lacks */
+        Case("%c%c %hc", "ab A", 'a', 'b', 0x141),
+        Case("%C%hC%lc%wc", "AbCD", u'A', 'b', u'C', u'D'),
+        Case("%C%lc%lc%lc%lc%lc", "\xE9\x80\x81\x8C?\x9F", 0xE9, 0x20AC, 0x81, 0x152, 0x263A,
+             0x178),
+        Case("%3lc|%-3C|%03C|", "  A|B  |  C|", u'A', u'B', u'C'),
+        Case("%.5c|%05c|", "x|    y|", 'x', 'y'),
+        Case("%c", "\0"s, 0),                      /* a zero character is written and counted */
+        Case("a%cb", "a\0b"s, 0),
+        Case("%5c|", "    \0|"s, 0),
+        Case("a%Cb", "a\0b"s, 0),
+        /* strings: %s narrow unless l or w, %S wide unless h */
+        Case("%ls %S %ws %lS %wS %hS", "wide Wide ws x y narrow", u"wide", u"Wide", u"ws", u"x",
+             u"y", "narrow"),
+        Case("%ls|%S|%hs", "(null)|(null)|(null)", kNoWide, kNoWide, kNoText),
+        Case("%5ls|%-5ls|%05ls|", "   ab|ab   |   ab|", u"ab", u"ab", u"ab"),
+        Case("%.2ls|%.0ls|", "ab|abc|", u"abc", u"abc"),
+        Case("<%ls>", "<>", u""),
+        Case("%ls", "\xE9\x80?", u"\u00E9\u20AC\u263A"),
+        Case("%ls", "??\x9F\x99?x", u"\u0080\u009F\u0178\u2122\xD800x"),
+        Case("%.1s|", "(|", kNoText),
+        /* anything else is no conversion: no argument is taken, the width pads unless the
+           field is left-aligned, with the precision taken off, and the character is text */
+        Case("%+d %d", "+d 1", 1, 2),
+        Case("% d|%d", " d|1", 1, 2),
+        Case("%*d|%d", "*d|3", 3, 5),
+        Case("%5.2f", "   f", 1.5),
+        Case("%f %e %g %o", "f e g o", 8),
+        Case("%n|%d", "n|7", 7, 3),
+        Case("%5q|%-5q|%.3q|%5.2q|%05y|", "     q|q|q|   q|     y|"),
+        Case("%Z %L %Ld %ll %k%d", "Z L Ld l k9", 9),
+        Case("%l%h%.%-%0%#", ""),
+        Case("%5", "     "),
+        /* widths and precisions wrap at 32 bits, as the platform counts them */
+        Case("%4294967297d|%.4294967297d|", "5|6|", 5, 6),
+        /* the limit: 1023 characters and the zero; a full area reports 1024 */
+        Case("%2000q|", Fill("", ' ', "")),
+        Case("%2000c", Fill("", ' ', "x"), 'x'),
+        Case("%-2000c|", Fill("x", ' ', ""), 'x'),
+        Case("%2000C", Fill("", ' ', "x"), u'x'),
+        Case("%2000ls", Fill("", ' ', "ab"), u"ab"),
+        Case("%.2000ls", "ab", u"ab"),
+        Case("%-02000d|", Fill("-5", ' ', ""), -5),
+        Case("%2000I64d", Fill("", ' ', "5"), int64_t(5)),
+        Case("%2147483648d|", Fill("", ' ', "5"), 5),
+        Case("%.4294967295d|", Fill("", '0', "5"), 5),
+        Case(Cs(1023), Cs(1023)),
+        Case(Cs(1022) + "%c", Cs(1022) + "x", 'x'),
+        Case(Cs(1022) + "%c", Cs(1022) + "\0"s, 0),
+        Case(Cs(1021) + "%d", Cs(1021) + "12", 123),
+        Case(Cs(1021) + "%5d", Cs(1021) + "12", 123),
+        Case(Cs(1021) + "%.5d", Cs(1021) + "12", 12),
+        Case(Cs(1021) + "%-5s|", Cs(1021) + "ab", "abc"),
+        Case(Cs(1021) + "%5q", Cs(1021) + "  "),
+        Case(Cs(1020) + "%ls", Cs(1020) + "wxy", u"wxyz"),
+        Case(Cs(1021) + "%I64d", Cs(1021) + "12", int64_t(123)),
+        Case(Cs(1019) + "%#x", Cs(1019) + "0xab", 0xab),
+        Case(Cs(1022) + "%s", Cs(1022), ""),
+        Case(Cs(1023) + "%%", Cs(1023)),
+    };
+    return rows;
+}
+
+class Conversions : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Conversions, WriteWhatThePlatformWrites)
+{
+    const Row& r = GetParam();
+    Written w = r.call(r.format.c_str());
+    size_t cch = r.want.size();
+    EXPECT_EQ(cch >= 1023 ? 1024 : int(cch), w.nResult);
+    EXPECT_EQ(r.want, w.area.substr(0, cch));
+    EXPECT_EQ('\0', w.area[cch]) << "no terminating zero after the text";
+    EXPECT_EQ(std::string(kArea - cch - 1, kUnwritten), w.area.substr(cch + 1))
+        << "wrote past the terminating zero";
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Conversions, ::testing::ValuesIn(Rows()));
+
+/* A prefix that reaches the limit is cut like any other text, so nothing lands past the 1024
+ * bytes. (The platform's own formatter under Wine writes the whole prefix and a zero past
+ * them.) */
+TEST(Format, HexPrefixAtTheLimitStaysInside)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the system's formatter writes past the 1024 bytes here";
+#endif
+    const struct {
+        std::string format;
+        std::string want;
+    } kCases[] = {
+        {Cs(1021) + "%#x", Cs(1021) + "0x"},
+        {Cs(1020) + "%#x", Cs(1020) + "0xa"},
+        {Cs(1022) + "%#x", Cs(1022) + "0"},
+        {"%#2000x", Fill("", ' ', "0x")},   /* the padding leaves room for the digits only */
+    };
+    for (const auto& c : kCases) {
+        Written w = FormatArea(c.format.c_str(), 0xab);
+        EXPECT_EQ(1024, w.nResult);
+        EXPECT_EQ(c.want, w.area.substr(0, 1023)) << c.format.substr(c.format.size() - 6);
+        EXPECT_EQ('\0', w.area[1023]);
+        EXPECT_EQ(std::string(kArea - 1024, kUnwritten), w.area.substr(1024));
+    }
+}
 
 }  // namespace

@@ -1,0 +1,49 @@
+/* Presentation and text with no window and with no back buffer: a null window means the
+ * screen, which takes the frame and reports success; before a window is opened and after it
+ * is closed the calls still return as they do with one, and change no memory of the host's. */
+#include "HostSide.h"
+#include <cstdarg>
+
+namespace {
+
+int DrawTextf(int nX, int nY, const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    int nResult = Table().gdiDrawText(nX, nY, pszFormat, args);
+    va_end(args);
+    return nResult;
+}
+
+class NoWindow : public DriverTest {};
+
+TEST_F(NoWindow, PresentToTheScreenSucceedsInEveryMode)
+{
+    for (int nMode : {0, 1, 3}) {
+        ASSERT_EQ(1, Table().gdiOpenWindow(nullptr, nMode));
+        bOpen = true;
+        int nWidth, nHeight;
+        ModeSize(nMode, &nWidth, &nHeight);
+        ASSERT_NE(nullptr, Buffer());
+        FillBuffer(3);
+        EXPECT_EQ(1, DrawTextf(4, 4, "frame %d", nMode));
+        EXPECT_EQ(1, Table().gdiPresent());
+        EXPECT_EQ(1, Table().gdiChangeDisplayMode(0, nMode == 3 ? 0 : 3));
+        EXPECT_EQ(1, Table().gdiPresent());
+        Close();
+    }
+}
+
+/* Before the first window and after the last one the driver's handles are null or dead. */
+TEST_F(NoWindow, PresentAndTextWithoutABackBufferReturnAsUsual)
+{
+    EXPECT_EQ(1, Table().gdiPresent());
+    EXPECT_EQ(1, DrawTextf(0, 0, "before %s", "any window"));
+    Open(0);
+    EXPECT_EQ(1, Table().gdiPresent());
+    Close();
+    EXPECT_EQ(1, Table().gdiPresent());
+    EXPECT_EQ(1, DrawTextf(0, 0, "after %s", "the window"));
+}
+
+}  // namespace
