@@ -309,7 +309,7 @@ const std::vector<Row>& Rows()
         Case("%-#8x|", "0xff      |", 255),
         Case("%#.5x|", "0x000ff|", 255),
         Case("%#010.4x|", "0x00000000ab|", 0xab),
-        Case("%#d %#u %#s %#c", "5 6 ab x", 5, 6, "ab", 'x'),
+        Case("%#s %#c", "ab x", "ab", 'x'),
         /* the flags come in the order - # 0; one out of order ends the conversion */
         Case("%0#8x|", "#8x|", 255),
         Case("%#-x|", "-x|", 255),
@@ -424,29 +424,32 @@ TEST_P(Conversions, WriteWhatThePlatformWrites)
 
 INSTANTIATE_TEST_SUITE_P(All, Conversions, ::testing::ValuesIn(Rows()));
 
-/* A prefix that reaches the limit is cut like any other text, so nothing lands past the 1024
- * bytes. (The platform's own formatter under Wine writes the whole prefix and a zero past
- * them.) */
-TEST(Format, HexPrefixAtTheLimitStaysInside)
+/* Where the platform's own formatter under Wine writes bytes it never formatted, ours keeps to
+ * the rules above: '#' leaves decimal numbers alone, and a prefix that reaches the limit is cut
+ * like any other text, so nothing lands past the 1024 bytes. (Under Wine "%#d" copies two
+ * bytes past the digits, and a prefix at the limit is written whole, with a zero after it.) */
+TEST(Format, PrefixFlagNeverWritesOutsideItsField)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "the system's formatter writes past the 1024 bytes here";
+    GTEST_SKIP() << "the system's formatter writes bytes it never formatted here";
 #endif
     const struct {
         std::string format;
         std::string want;
     } kCases[] = {
+        {"%#d|%#u|%#5d|", "171|171|  171|"},
         {Cs(1021) + "%#x", Cs(1021) + "0x"},
         {Cs(1020) + "%#x", Cs(1020) + "0xa"},
         {Cs(1022) + "%#x", Cs(1022) + "0"},
         {"%#2000x", Fill("", ' ', "0x")},   /* the padding leaves room for the digits only */
     };
     for (const auto& c : kCases) {
-        Written w = FormatArea(c.format.c_str(), 0xab);
-        EXPECT_EQ(1024, w.nResult);
-        EXPECT_EQ(c.want, w.area.substr(0, 1023)) << c.format.substr(c.format.size() - 6);
-        EXPECT_EQ('\0', w.area[1023]);
-        EXPECT_EQ(std::string(kArea - 1024, kUnwritten), w.area.substr(1024));
+        Written w = FormatArea(c.format.c_str(), 0xab, 0xab, 0xab);
+        size_t cch = c.want.size();
+        EXPECT_EQ(cch >= 1023 ? 1024 : int(cch), w.nResult);
+        EXPECT_EQ(c.want, w.area.substr(0, cch)) << c.format.substr(c.format.size() - 6);
+        EXPECT_EQ('\0', w.area[cch]);
+        EXPECT_EQ(std::string(kArea - cch - 1, kUnwritten), w.area.substr(cch + 1));
     }
 }
 
