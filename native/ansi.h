@@ -3,8 +3,10 @@
 #ifndef VQ_NATIVE_ANSI_H
 #define VQ_NATIVE_ANSI_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include "ansiBestFit.h"
 
 inline constexpr std::array<uint16_t, 32> kAnsiHigh = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -18,7 +20,7 @@ constexpr uint16_t AnsiToUnicode(uint8_t b)
     return b >= 0x80 && b < 0xA0 ? kAnsiHigh[b - 0x80] : b;
 }
 
-// A character the code page lacks becomes its default character, '?'.
+// A character the code page lacks becomes its nearest one there, or else '?'.
 constexpr uint8_t UnicodeToAnsi(uint16_t w)
 {
     if (w < 0x80 || (w >= 0xA0 && w <= 0xFF))
@@ -26,7 +28,12 @@ constexpr uint8_t UnicodeToAnsi(uint16_t w)
     for (unsigned i = 0; i < kAnsiHigh.size(); i++)
         if (kAnsiHigh[i] == w)
             return uint8_t(0x80 + i);
-    return '?';
+    auto it = std::lower_bound(kAnsiBestFit.begin(), kAnsiBestFit.end(), w,
+                               [](const AnsiBestFit& f, uint16_t u) { return f.wChar < u; });
+    return it != kAnsiBestFit.end() && it->wChar == w ? it->bAnsi : '?';
 }
+
+static_assert(UnicodeToAnsi(0x20AC) == 0x80 && UnicodeToAnsi(0x0100) == 'A' &&
+              UnicodeToAnsi(0x263A) == '?');
 
 #endif

@@ -95,7 +95,8 @@ void SizeFaceToCell(NativeFont& font, int nCellHeight)
     }
     if (nAscentUnits + nDescentUnits <= 0)
         NativeUnsupported("CreateFontA", "a face without vertical metrics");
-    int nPpem = ScaleRounded(face->units_per_EM, nCellHeight, int(nAscentUnits + nDescentUnits)) + 1;
+    int nPpem =
+        ScaleRounded(face->units_per_EM, nCellHeight, int(nAscentUnits + nDescentUnits)) + 1;
     for (; nPpem > 1; nPpem--) {
         int nAscent = ScaleRounded(nAscentUnits, nPpem, face->units_per_EM);
         int nDescent = ScaleRounded(nDescentUnits, nPpem, face->units_per_EM);

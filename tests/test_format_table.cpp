@@ -345,11 +345,12 @@ const std::vector<Row>& Rows()
         Case("%I64", ""),
         Case("%i64d", "564d", 5),
         /* characters: %c narrow unless l or w, %C wide unless h; wide ones pass through the
-           ANSI code page, '?' for what it lacks */
+           ANSI code page: what it lacks becomes the nearest it has, or else '?' */
         Case("%c%c %hc", "ab A", 'a', 'b', 0x141),
         Case("%C%hC%lc%wc", "AbCD", u'A', 'b', u'C', u'D'),
         Case("%C%lc%lc%lc%lc%lc", "\xE9\x80\x81\x8C?\x9F", 0xE9, 0x20AC, 0x81, 0x152, 0x263A,
              0x178),
+        Case("%lc%C%lc%lc%ls", "Aai/\xD8" "A", 0x100, 0x101, 0x131, 0x2044, u"\u2205\uFF21"),
         Case("%3lc|%-3C|%03C|", "  A|B  |  C|", u'A', u'B', u'C'),
         Case("%.5c|%05c|", "x|    y|", 'x', 'y'),
         Case("%c", "\0"s, 0),                      /* a zero character is written and counted */
