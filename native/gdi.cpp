@@ -87,7 +87,7 @@ NativeBitmap::~NativeBitmap()
 // Null asks for one compatible with the screen; a handle that is no device context fails.
 HDC WINAPI CreateCompatibleDC(HDC hdc)
 {
-    if (hdc && !NativeFind<NativeDC>(hdc))
+    if (hdc && !NativeRef<NativeDC>(hdc))
         return nullptr;
     return NativeAdd<HDC>(new (std::nothrow) NativeDC(DcKind::Memory));
 }
@@ -95,7 +95,7 @@ HDC WINAPI CreateCompatibleDC(HDC hdc)
 // The objects selected into it stay alive: they belong to whoever created them.
 BOOL WINAPI DeleteDC(HDC hdc)
 {
-    NativeDC* pdc = NativeFind<NativeDC>(hdc);
+    NativeRef<NativeDC> pdc(hdc);
     if (!pdc)
         return FALSE;
     if (pdc->kind != DcKind::Memory)
@@ -107,7 +107,7 @@ BOOL WINAPI DeleteDC(HDC hdc)
 // object, or a bitmap for a device context not in memory).
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hObject)
 {
-    NativeDC* pdc = NativeFind<NativeDC>(hdc);
+    NativeRef<NativeDC> pdc(hdc);
     if (!pdc)
         return nullptr;
     HGDIOBJ hOld;
@@ -142,8 +142,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ hObject)
 
 UINT WINAPI SetDIBColorTable(HDC hdc, UINT uStart, UINT uCount, const RGBQUAD* pColors)
 {
-    NativeDC* pdc = NativeFind<NativeDC>(hdc);
-    NativeBitmap* pbm = pdc ? NativeFind<NativeBitmap>(pdc->hBitmap) : nullptr;
+    NativeRef<NativeDC> pdc(hdc);
+    NativeRef<NativeBitmap> pbm(pdc ? pdc->hBitmap : nullptr);
     if (!pbm || !pColors || uStart >= 256)
         return 0;
     uCount = std::min(uCount, 256 - uStart);
@@ -169,7 +169,7 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal)
 UINT WINAPI SetPaletteEntries(HPALETTE hpal, UINT uStart, UINT uCount,
                               const PALETTEENTRY* pEntries)
 {
-    NativePalette* ppal = NativeFind<NativePalette>(hpal);
+    NativeRef<NativePalette> ppal(hpal);
     if (!ppal || !pEntries || uStart >= UINT(ppal->nEntries))
         return 0;
     uCount = std::min(uCount, UINT(ppal->nEntries) - uStart);
@@ -179,8 +179,8 @@ UINT WINAPI SetPaletteEntries(HPALETTE hpal, UINT uStart, UINT uCount,
 
 HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hpal, BOOL bForceBackground)
 {
-    NativeDC* pdc = NativeFind<NativeDC>(hdc);
-    if (!pdc || !NativeFind<NativePalette>(hpal))
+    NativeRef<NativeDC> pdc(hdc);
+    if (!pdc || !NativeRef<NativePalette>(hpal))
         return nullptr;
     HPALETTE hOld = pdc->hPalette;
     pdc->hPalette = hpal;
@@ -190,7 +190,7 @@ HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hpal, BOOL bForceBackground)
 // The surfaces are true colour: realising maps nothing.
 UINT WINAPI RealizePalette(HDC hdc)
 {
-    return NativeFind<NativeDC>(hdc) ? 0 : kGdiError;
+    return NativeRef<NativeDC>(hdc) ? 0 : kGdiError;
 }
 
 BOOL WINAPI GdiFlush(void)
@@ -213,8 +213,8 @@ DWORD QuadToPixel(RGBQUAD q)
 BOOL WINAPI BitBlt(HDC hdcDest, int nX, int nY, int nWidth, int nHeight, HDC hdcSrc, int nSrcX,
                    int nSrcY, DWORD dwRop)
 {
-    NativeDC* pdcDst = NativeFind<NativeDC>(hdcDest);
-    NativeDC* pdcSrc = NativeFind<NativeDC>(hdcSrc);
+    NativeRef<NativeDC> pdcDst(hdcDest);
+    NativeRef<NativeDC> pdcSrc(hdcSrc);
     if (!pdcDst || !pdcSrc)
         return FALSE;
     if (dwRop != SRCCOPY)
@@ -222,12 +222,12 @@ BOOL WINAPI BitBlt(HDC hdcDest, int nX, int nY, int nWidth, int nHeight, HDC hdc
     if (pdcDst->kind == DcKind::Memory || pdcSrc->kind != DcKind::Memory)
         NativeUnsupported("BitBlt", "copies other than from a memory bitmap to the screen or a "
                                     "window");
-    NativeBitmap* pbm = NativeFind<NativeBitmap>(pdcSrc->hBitmap);
+    NativeRef<NativeBitmap> pbm(pdcSrc->hBitmap);
     if (!pbm)
         return FALSE;
     if (pdcDst->kind == DcKind::Screen)
         return TRUE;
-    NativeWindow* pwnd = NativeFind<NativeWindow>(pdcDst->hWnd);
+    NativeRef<NativeWindow> pwnd(pdcDst->hWnd);
     if (!pwnd)
         return FALSE;
 
@@ -249,18 +249,17 @@ BOOL WINAPI BitBlt(HDC hdcDest, int nX, int nY, int nWidth, int nHeight, HDC hdc
 
 COLORREF WINAPI GetPixel(HDC hdc, int nX, int nY)
 {
-    NativeDC* pdc = NativeFind<NativeDC>(hdc);
+    NativeRef<NativeDC> pdc(hdc);
     if (!pdc || nX < 0 || nY < 0)
         return CLR_INVALID;
     if (pdc->kind == DcKind::Window) {
-        NativeWindow* pwnd = NativeFind<NativeWindow>(pdc->hWnd);
+        NativeRef<NativeWindow> pwnd(pdc->hWnd);
         if (!pwnd || nX >= pwnd->nWidth || nY >= pwnd->nHeight)
             return CLR_INVALID;
         DWORD dw = pwnd->pdwPixels[size_t(nY) * size_t(pwnd->nWidth) + size_t(nX)];
         return RGB(dw >> 16, dw >> 8, dw);
     }
-    NativeBitmap* pbm = pdc->kind == DcKind::Memory ? NativeFind<NativeBitmap>(pdc->hBitmap)
-                                                    : nullptr;
+    NativeRef<NativeBitmap> pbm(pdc->kind == DcKind::Memory ? pdc->hBitmap : nullptr);
     if (!pbm || nX >= pbm->nWidth || nY >= pbm->nHeight)
         return CLR_INVALID;
     RGBQUAD q = pbm->aColors[pbm->pbBits[size_t(nY) * size_t(pbm->nPitch) + size_t(nX)]];

@@ -17,18 +17,38 @@ struct NativeObject {
 // Takes the object and returns its new handle; when the table is full the object is deleted
 // and the handle is null, as a system out of handles refuses a new one.
 void* NativeAddObject(NativeObject* pObject, ObjectType type);
-// The live object of that type behind the handle, or null for any other value.
-NativeObject* NativeFindObject(const void* h, ObjectType type);
 // The handle's type while its object lives, or 0.
 int NativeObjectType(const void* h);
-// Deletes the object and retires the handle; false when the handle is no live object of that
-// type.
+// Retires the handle at once and deletes the object when no call uses it any more; false when
+// the handle is no live object of that type.
 bool NativeDeleteObject(const void* h, ObjectType type);
 
-template <class T> T* NativeFind(const void* h)
-{
-    return static_cast<T*>(NativeFindObject(h, T::kType));
-}
+// One call's use of the object behind a handle: null for a value that names no live object of
+// the type, and the object outlives the use even when another thread deletes it meanwhile.
+NativeObject* NativeAcquire(const void* h, ObjectType type, unsigned* puSlot);
+void NativeRelease(unsigned uSlot);
+
+template <class T> class NativeRef {
+public:
+    explicit NativeRef(const void* h)
+        : m_pObject(static_cast<T*>(NativeAcquire(h, T::kType, &m_uSlot))) {}
+    ~NativeRef()
+    {
+        if (m_pObject)
+            NativeRelease(m_uSlot);
+    }
+    NativeRef(const NativeRef&) = delete;
+    NativeRef& operator=(const NativeRef&) = delete;
+
+    explicit operator bool() const { return m_pObject != nullptr; }
+    T* get() const { return m_pObject; }
+    T* operator->() const { return m_pObject; }
+    T& operator*() const { return *m_pObject; }
+
+private:
+    unsigned m_uSlot = 0;
+    T* m_pObject;
+};
 
 template <class H, class T> H NativeAdd(T* pObject)
 {

@@ -1,6 +1,7 @@
-// The handle table. Slots are never freed and never move; a deleted object's slot goes back
-// on the free list with its generation raised, so the old handle no longer matches. A slot
-// whose generation would wrap is retired instead of reused.
+// The handle table. Slots never move and are never freed. Deleting an object raises its slot's
+// generation at once, so the old handle no longer matches; the slot goes back on the free list
+// when the last call using the object is done with it. A slot whose generation would wrap is
+// retired instead of reused.
 #include "nativeObjects.h"
 #include <array>
 #include <cstdint>
@@ -17,7 +18,9 @@ constexpr uintptr_t kMaxGeneration = UINTPTR_MAX >> kIndexBits;
 struct Slot {
     NativeObject* pObject;      // null while free
     ObjectType type;
-    uintptr_t uGeneration;      // 0 until first used
+    bool bDeleted;              // the handle is retired; the object waits for its last user
+    uint32_t uUsers;            // NativeRefs holding the object
+    uintptr_t uGeneration;      // the live handle's, 0 until first used
     uint32_t uNextFree;         // 0 ends the free list
 };
 
@@ -33,17 +36,35 @@ Slot* SlotAt(uint32_t uIndex)
     return pChunk ? &pChunk[uIndex % kChunkSlots] : nullptr;
 }
 
+uint32_t IndexOf(const void* h)
+{
+    return uint32_t(reinterpret_cast<uintptr_t>(h) & (kSlots - 1));
+}
+
 // The slot a handle names while its object lives; the table lock is held.
 Slot* LiveSlot(const void* h)
 {
-    uintptr_t u = reinterpret_cast<uintptr_t>(h);
-    uint32_t uIndex = uint32_t(u & (kSlots - 1));
+    uint32_t uIndex = IndexOf(h);
     if (uIndex == 0 || uIndex >= guSlotsUsed)
         return nullptr;
     Slot* pSlot = SlotAt(uIndex);
-    if (!pSlot || !pSlot->pObject || pSlot->uGeneration != (u >> kIndexBits))
+    if (!pSlot || !pSlot->pObject || pSlot->bDeleted ||
+        pSlot->uGeneration != (reinterpret_cast<uintptr_t>(h) >> kIndexBits))
         return nullptr;
     return pSlot;
+}
+
+// Empties a deleted slot nobody uses and returns its object for deletion outside the lock.
+NativeObject* EmptySlot(Slot* pSlot, uint32_t uIndex)
+{
+    NativeObject* pObject = pSlot->pObject;
+    pSlot->pObject = nullptr;
+    pSlot->bDeleted = false;
+    if (pSlot->uGeneration < kMaxGeneration) {
+        pSlot->uNextFree = guFirstFree;
+        guFirstFree = uIndex;
+    }
+    return pObject;
 }
 
 }  // namespace
@@ -52,37 +73,26 @@ void* NativeAddObject(NativeObject* pObject, ObjectType type)
 {
     if (!pObject)
         return nullptr;
-    std::lock_guard lock(gmxTable);
+    std::unique_lock lock(gmxTable);
     uint32_t uIndex = guFirstFree;
     if (uIndex) {
         guFirstFree = SlotAt(uIndex)->uNextFree;
     } else {
-        if (guSlotsUsed == kSlots) {
-            delete pObject;
-            return nullptr;
-        }
-        uIndex = guSlotsUsed;
-        Slot*& pChunk = gapChunks[uIndex / kChunkSlots];
-        if (!pChunk)
+        Slot*& pChunk = gapChunks[guSlotsUsed / kChunkSlots];
+        if (guSlotsUsed < kSlots && !pChunk)
             pChunk = static_cast<Slot*>(calloc(kChunkSlots, sizeof(Slot)));
-        if (!pChunk) {
+        if (guSlotsUsed == kSlots || !pChunk) {
+            lock.unlock();
             delete pObject;
             return nullptr;
         }
-        guSlotsUsed++;
+        uIndex = guSlotsUsed++;
     }
     Slot* pSlot = SlotAt(uIndex);
     pSlot->pObject = pObject;
     pSlot->type = type;
     pSlot->uGeneration++;
     return reinterpret_cast<void*>((pSlot->uGeneration << kIndexBits) | uIndex);
-}
-
-NativeObject* NativeFindObject(const void* h, ObjectType type)
-{
-    std::lock_guard lock(gmxTable);
-    Slot* pSlot = LiveSlot(h);
-    return pSlot && pSlot->type == type ? pSlot->pObject : nullptr;
 }
 
 int NativeObjectType(const void* h)
@@ -94,19 +104,39 @@ int NativeObjectType(const void* h)
 
 bool NativeDeleteObject(const void* h, ObjectType type)
 {
-    NativeObject* pObject;
+    NativeObject* pObject = nullptr;
     {
         std::lock_guard lock(gmxTable);
         Slot* pSlot = LiveSlot(h);
         if (!pSlot || pSlot->type != type)
             return false;
-        pObject = pSlot->pObject;
-        pSlot->pObject = nullptr;
-        if (pSlot->uGeneration < kMaxGeneration) {
-            pSlot->uNextFree = guFirstFree;
-            guFirstFree = uint32_t(reinterpret_cast<uintptr_t>(h) & (kSlots - 1));
-        }
+        pSlot->bDeleted = true;
+        if (pSlot->uUsers == 0)
+            pObject = EmptySlot(pSlot, IndexOf(h));
     }
     delete pObject;
     return true;
+}
+
+NativeObject* NativeAcquire(const void* h, ObjectType type, unsigned* puSlot)
+{
+    std::lock_guard lock(gmxTable);
+    Slot* pSlot = LiveSlot(h);
+    if (!pSlot || pSlot->type != type)
+        return nullptr;
+    pSlot->uUsers++;
+    *puSlot = IndexOf(h);
+    return pSlot->pObject;
+}
+
+void NativeRelease(unsigned uSlot)
+{
+    NativeObject* pObject = nullptr;
+    {
+        std::lock_guard lock(gmxTable);
+        Slot* pSlot = SlotAt(uSlot);
+        if (--pSlot->uUsers == 0 && pSlot->bDeleted)
+            pObject = EmptySlot(pSlot, uSlot);
+    }
+    delete pObject;
 }

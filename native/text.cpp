@@ -76,7 +76,7 @@ bool IsLineBreak(char ch)
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF cr)
 {
-    NativeDC* pdc = NativeFind<NativeDC>(hdc);
+    NativeRef<NativeDC> pdc(hdc);
     if (!pdc)
         return CLR_INVALID;
     return std::exchange(pdc->crText, cr);
@@ -84,7 +84,7 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF cr)
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF cr)
 {
-    NativeDC* pdc = NativeFind<NativeDC>(hdc);
+    NativeRef<NativeDC> pdc(hdc);
     if (!pdc)
         return CLR_INVALID;
     return std::exchange(pdc->crBk, cr);
@@ -93,7 +93,7 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF cr)
 // The mode before, or 0 when the device context or the mode is not one.
 int WINAPI SetBkMode(HDC hdc, int nMode)
 {
-    NativeDC* pdc = NativeFind<NativeDC>(hdc);
+    NativeRef<NativeDC> pdc(hdc);
     if (!pdc || (nMode != TRANSPARENT && nMode != OPAQUE))
         return 0;
     return std::exchange(pdc->nBkMode, nMode);
@@ -106,7 +106,7 @@ int WINAPI SetBkMode(HDC hdc, int nMode)
 // holds the platform's one-pixel default, so nothing the caller can see is drawn.
 int WINAPI DrawTextA(HDC hdc, LPCSTR pszText, int nCount, RECT* prc, UINT uFormat)
 {
-    NativeDC* pdc = NativeFind<NativeDC>(hdc);
+    NativeRef<NativeDC> pdc(hdc);
     if (!pdc)
         return 0;
     if (uFormat != 0)
@@ -122,13 +122,13 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR pszText, int nCount, RECT* prc, UINT uForma
 
     if (nCount == -1)
         nCount = int(strlen(pszText));
-    NativeBitmap* pbm = NativeFind<NativeBitmap>(pdc->hBitmap);
-    NativeFont* pFont = NativeFind<NativeFont>(pdc->hFont);
+    NativeRef<NativeBitmap> pbm(pdc->hBitmap);
+    NativeRef<NativeFont> pFont(pdc->hFont);
     if (pbm && !pFont)
         NativeUnsupported("DrawTextA", "a live bitmap without a live font selected");
 
     const int nCell = pFont ? pFont->nAscent + pFont->nDescent : kStockFontCell;
-    TextTarget t = {pbm, 0, 0, 0, 0, 0};
+    TextTarget t = {pbm.get(), 0, 0, 0, 0, 0};
     if (pbm) {
         t.nLeft = std::max<int64_t>(prc->left, 0);
         t.nTop = std::max<int64_t>(prc->top, 0);

@@ -28,7 +28,7 @@ void NativeDestroyWindow(HWND hWnd)
 
 const DWORD* NativeWindowPixels(HWND hWnd, int* pnWidth, int* pnHeight)
 {
-    NativeWindow* pwnd = NativeFind<NativeWindow>(hWnd);
+    NativeRef<NativeWindow> pwnd(hWnd);
     *pnWidth = pwnd ? pwnd->nWidth : 0;
     *pnHeight = pwnd ? pwnd->nHeight : 0;
     return pwnd ? pwnd->pdwPixels : nullptr;
@@ -38,7 +38,7 @@ const DWORD* NativeWindowPixels(HWND hWnd, int* pnWidth, int* pnHeight)
 // window gets no device context.
 HDC WINAPI GetDC(HWND hWnd)
 {
-    if (hWnd && !NativeFind<NativeWindow>(hWnd))
+    if (hWnd && !NativeRef<NativeWindow>(hWnd))
         return nullptr;
     auto* pdc = new (std::nothrow) NativeDC(hWnd ? DcKind::Window : DcKind::Screen);
     if (pdc)
@@ -49,7 +49,7 @@ HDC WINAPI GetDC(HWND hWnd)
 // 1 when the device context was GetDC's for that window, else 0 and it stays.
 int WINAPI ReleaseDC(HWND hWnd, HDC hdc)
 {
-    NativeDC* pdc = NativeFind<NativeDC>(hdc);
+    NativeRef<NativeDC> pdc(hdc);
     if (!pdc || pdc->kind == DcKind::Memory || pdc->hWnd != hWnd)
         return 0;
     return NativeDeleteObject(hdc, ObjectType::DC) ? 1 : 0;

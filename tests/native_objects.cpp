@@ -3,7 +3,13 @@
  * it names is reached once it is gone. */
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -183,5 +189,50 @@ INSTANTIATE_TEST_SUITE_P(All, Blits, ::testing::ValuesIn(kBlits),
                          [](const ::testing::TestParamInfo<BlitCase>& i) {
                              return std::string(i.param.pszName);
                          });
+
+/* One thread keeps copying from whatever bitmap is current while another keeps replacing it,
+ * deleting the old one: a copy that started before the deletion finishes with the pixels still
+ * there, and one that starts after it fails. Either way no freed or unmapped memory is read. */
+TEST(Handles, ObjectDeletedDuringACallOutlivesTheCall)
+{
+    constexpr int kSize = 256, kReplacements = 1500;
+    std::atomic<HBITMAP> hbmCurrent{nullptr};
+    std::atomic<bool> bDone{false};
+    std::atomic<int> nCopied{0}, nRefused{0};
+    BYTE* pbBits = nullptr;
+    hbmCurrent = MakeBitmap(kSize, kSize, &pbBits);
+    HWND hWnd = NativeCreateWindow(kSize, kSize);
+
+    auto copier = std::async(std::launch::async, [&] {
+        HDC hdcWindow = GetDC(hWnd);
+        HDC hdcMem = CreateCompatibleDC(hdcWindow);
+        while (!bDone) {
+            SelectObject(hdcMem, hbmCurrent.load());
+            if (BitBlt(hdcWindow, 0, 0, kSize, kSize, hdcMem, 0, 0, SRCCOPY))
+                nCopied++;
+            else
+                nRefused++;
+        }
+        DeleteDC(hdcMem);
+        ReleaseDC(hWnd, hdcWindow);
+    });
+    auto replacer = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kReplacements; i++) {
+            BYTE* pb = nullptr;
+            HBITMAP hbmOld = hbmCurrent.exchange(MakeBitmap(kSize, kSize, &pb));
+            DeleteObject(hbmOld);
+        }
+        bDone = true;
+    });
+    for (auto* pf : {&replacer, &copier}) {
+        if (pf->wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            fprintf(stderr, "copies and deletions still running after 20 s: a lock is stuck\n");
+            _Exit(1);
+        }
+    }
+    EXPECT_GT(nCopied + nRefused, 0);
+    EXPECT_TRUE(DeleteObject(hbmCurrent.load()));
+    NativeDestroyWindow(hWnd);
+}
 
 }  // namespace
