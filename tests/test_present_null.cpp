@@ -1,6 +1,6 @@
 /* Presentation and text with no window and with no back buffer: a null window means the
- * screen, which takes the frame and reports success; before a window is opened and after it
- * is closed the calls still return as they do with one, and change no memory of the host's. */
+ * screen, which takes the frame and reports success; before a window is opened, after it is
+ * closed and with a window that is gone the calls still return as they do with one. */
 #include "HostSide.h"
 #include <cstdarg>
 
@@ -44,6 +44,22 @@ TEST_F(NoWindow, PresentAndTextWithoutABackBufferReturnAsUsual)
     Close();
     EXPECT_EQ(1, Table().gdiPresent());
     EXPECT_EQ(1, DrawTextf(0, 0, "after %s", "the window"));
+}
+
+/* A window that is gone gets no device context: presentation has nowhere to go and still
+ * returns as usual, and the back buffer is the host's to draw into. */
+TEST_F(NoWindow, PresentToAWindowThatIsGoneReturnsAsUsual)
+{
+    HWND hGone = CreateTestWindow(640, 480);
+    ASSERT_NE(nullptr, hGone);
+    DestroyTestWindow(hGone);
+    ASSERT_EQ(1, Table().gdiOpenWindow(hGone, 0));
+    bOpen = true;
+    FillBuffer(5);
+    EXPECT_EQ(1, DrawTextf(8, 8, "%s", "gone"));
+    EXPECT_EQ(1, Table().gdiPresent());
+    EXPECT_EQ(5, Buffer()[0]);
+    Close();
 }
 
 }  // namespace
