@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 #include <vector>
+#include "native/NativeBitmaps.h"
 #include "nativewin.h"
 
 namespace {
@@ -27,21 +28,13 @@ HPALETTE MakePalette()
     return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
 }
 
+/* Pixel index i is grey i. */
 HBITMAP MakeBitmap(int nWidth, int nHeight, BYTE** ppbBits)
 {
-    struct {
-        BITMAPINFOHEADER bmiHeader;
-        RGBQUAD bmiColors[256];
-    } bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = nWidth;
-    bi.bmiHeader.biHeight = -nHeight;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 8;
+    RGBQUAD aColors[256];
     for (int i = 0; i < 256; i++)
-        bi.bmiColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-    return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS,
-                            reinterpret_cast<void**>(ppbBits), nullptr, 0);
+        aColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    return MakeTestBitmap(nWidth, nHeight, aColors, ppbBits);
 }
 
 /* Thousands of objects made and deleted after the first one died, many of them in the very

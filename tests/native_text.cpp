@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
+#include "native/NativeBitmaps.h"
 
 namespace {
 
@@ -17,21 +18,12 @@ protected:
 
     void SetUp() override
     {
-        struct {
-            BITMAPINFOHEADER bmiHeader;
-            RGBQUAD bmiColors[256];
-        } bi = {};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = kWidth;
-        bi.bmiHeader.biHeight = -kHeight;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 8;
+        RGBQUAD aColors[256];
         for (int i = 0; i < 256; i++)
-            bi.bmiColors[i] = {BYTE(i / 4), BYTE(i / 5), BYTE(i / 6), 0};
-        bi.bmiColors[200] = {255, 255, 255, 0};
+            aColors[i] = {BYTE(i / 4), BYTE(i / 5), BYTE(i / 6), 0};
+        aColors[200] = {255, 255, 255, 0};
         hdcScreen = GetDC(nullptr);
-        hbm = CreateDIBSection(hdcScreen, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS,
-                               reinterpret_cast<void**>(&pbBits), nullptr, 0);
+        hbm = MakeTestBitmap(kWidth, kHeight, aColors, &pbBits);
         hdc = CreateCompatibleDC(hdcScreen);
         SelectObject(hdc, hbm);
         hFont = CreateFontA(10, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0,

@@ -2,18 +2,8 @@
  * screen, which takes the frame and reports success; before a window is opened, after it is
  * closed and with a window that is gone the calls still return as they do with one. */
 #include "HostSide.h"
-#include <cstdarg>
 
 namespace {
-
-int DrawTextf(int nX, int nY, const char* pszFormat, ...)
-{
-    va_list args;
-    va_start(args, pszFormat);
-    int nResult = Table().gdiDrawText(nX, nY, pszFormat, args);
-    va_end(args);
-    return nResult;
-}
 
 class NoWindow : public DriverTest {};
 
@@ -26,7 +16,7 @@ TEST_F(NoWindow, PresentToTheScreenSucceedsInEveryMode)
         ModeSize(nMode, &nWidth, &nHeight);
         ASSERT_NE(nullptr, Buffer());
         FillBuffer(3);
-        EXPECT_EQ(1, DrawTextf(4, 4, "frame %d", nMode));
+        EXPECT_EQ(1, HostDrawText(4, 4, "frame %d", nMode));
         EXPECT_EQ(1, Table().gdiPresent());
         EXPECT_EQ(1, Table().gdiChangeDisplayMode(0, nMode == 3 ? 0 : 3));
         EXPECT_EQ(1, Table().gdiPresent());
@@ -38,12 +28,12 @@ TEST_F(NoWindow, PresentToTheScreenSucceedsInEveryMode)
 TEST_F(NoWindow, PresentAndTextWithoutABackBufferReturnAsUsual)
 {
     EXPECT_EQ(1, Table().gdiPresent());
-    EXPECT_EQ(1, DrawTextf(0, 0, "before %s", "any window"));
+    EXPECT_EQ(1, HostDrawText(0, 0, "before %s", "any window"));
     Open(0);
     EXPECT_EQ(1, Table().gdiPresent());
     Close();
     EXPECT_EQ(1, Table().gdiPresent());
-    EXPECT_EQ(1, DrawTextf(0, 0, "after %s", "the window"));
+    EXPECT_EQ(1, HostDrawText(0, 0, "after %s", "the window"));
 }
 
 /* A window that is gone gets no device context: presentation has nowhere to go and still
@@ -56,7 +46,7 @@ TEST_F(NoWindow, PresentToAWindowThatIsGoneReturnsAsUsual)
     ASSERT_EQ(1, Table().gdiOpenWindow(hGone, 0));
     bOpen = true;
     FillBuffer(5);
-    EXPECT_EQ(1, DrawTextf(8, 8, "%s", "gone"));
+    EXPECT_EQ(1, HostDrawText(8, 8, "%s", "gone"));
     EXPECT_EQ(1, Table().gdiPresent());
     EXPECT_EQ(5, Buffer()[0]);
     Close();

@@ -4,7 +4,6 @@
 #include "HostSide.h"
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -12,15 +11,6 @@ namespace {
 
 const BYTE kSentinel = 7;
 const int kCell = 10;   /* the driver's font: ascent and descent */
-
-int DrawTextf(int nX, int nY, const char* pszFormat, ...)
-{
-    va_list args;
-    va_start(args, pszFormat);
-    int nResult = Table().gdiDrawText(nX, nY, pszFormat, args);
-    va_end(args);
-    return nResult;
-}
 
 std::string LongLine()
 {
@@ -76,13 +66,13 @@ TEST_P(FarAway, TextChangesNothing)
         const size_t cb = size_t(Width()) * Height();
         for (const char* pszText : kTexts) {
             FillBuffer(kSentinel);
-            EXPECT_EQ(1, DrawTextf(w.nX, w.nY, "%s", pszText));
+            EXPECT_EQ(1, HostDrawText(w.nX, w.nY, "%s", pszText));
             EXPECT_EQ(std::vector<BYTE>(cb, kSentinel), std::vector<BYTE>(Buffer(), Buffer() + cb))
                 << "mode " << nMode << ", text \"" << pszText << '"';
         }
         for (const std::string* pText : {&long1, &long2}) {
             FillBuffer(kSentinel);
-            EXPECT_EQ(1, DrawTextf(w.nX, w.nY, "%s", pText->c_str()));
+            EXPECT_EQ(1, HostDrawText(w.nX, w.nY, "%s", pText->c_str()));
             EXPECT_EQ(std::vector<BYTE>(cb, kSentinel), std::vector<BYTE>(Buffer(), Buffer() + cb))
                 << "mode " << nMode << ", a long text";
         }
@@ -100,7 +90,7 @@ protected:
     std::vector<BYTE> Drawn(int nX, int nY, const char* pszText)
     {
         FillBuffer(kSentinel);
-        EXPECT_EQ(1, DrawTextf(nX, nY, "%s", pszText));
+        EXPECT_EQ(1, HostDrawText(nX, nY, "%s", pszText));
         return std::vector<BYTE>(Buffer(), Buffer() + size_t(Width()) * Height());
     }
 

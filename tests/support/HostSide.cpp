@@ -1,4 +1,5 @@
 #include "HostSide.h"
+#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,15 @@ void PrintTo(const BufferChange& c, std::ostream* os)
 {
     *os << "(" << static_cast<const void*>(c.pbBuffer) << ", " << c.nWidth << ", " << c.nHeight
         << ", " << c.nZero << ")";
+}
+
+int HostDrawText(int nX, int nY, const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    int nResult = Table().gdiDrawText(nX, nY, pszFormat, args);
+    va_end(args);
+    return nResult;
 }
 
 std::string AssertionReport(const char* pszExpr, const char* pszFile, int nLine)
