@@ -1,27 +1,14 @@
 /* The native layer's text calls on their own: what the driver never asks for stops with a
  * message, and the parts the driver's calls cannot reach (a rectangle smaller than the
- * bitmap, ties between colours) behave as on the platform. */
+ * bitmap, ties between colours, a device context whose objects died) behave as on the
+ * platform. */
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
+#include "native/NativeBitmaps.h"
 
 namespace {
-
-const char kStops[] = "native layer: wvsprintfA does not support";
-
-class Stops : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(Stops, ConversionOutsideThePlatformsSetStops)
-{
-    char sz[1024];
-    EXPECT_DEATH(wsprintfA(sz, GetParam(), 1, 2), kStops);
-}
-
-INSTANTIATE_TEST_SUITE_P(All, Stops,
-                         ::testing::Values("%f", "%e", "%p", "%n", "%S", "%ls", "%lc", "%I64d",
-                                           "%lld", "%+d", "% d", "%*d", "%#x", "%0-4d", "%5%",
-                                           "trailing %", "%"));
 
 /* A small bitmap with its own colour table, a memory device context and the driver's font. */
 class Drawing : public ::testing::Test {
@@ -31,21 +18,12 @@ protected:
 
     void SetUp() override
     {
-        struct {
-            BITMAPINFOHEADER bmiHeader;
-            RGBQUAD bmiColors[256];
-        } bi = {};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = kWidth;
-        bi.bmiHeader.biHeight = -kHeight;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 8;
+        RGBQUAD aColors[256];
         for (int i = 0; i < 256; i++)
-            bi.bmiColors[i] = {BYTE(i / 4), BYTE(i / 5), BYTE(i / 6), 0};
-        bi.bmiColors[200] = {255, 255, 255, 0};
+            aColors[i] = {BYTE(i / 4), BYTE(i / 5), BYTE(i / 6), 0};
+        aColors[200] = {255, 255, 255, 0};
         hdcScreen = GetDC(nullptr);
-        hbm = CreateDIBSection(hdcScreen, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS,
-                               reinterpret_cast<void**>(&pbBits), nullptr, 0);
+        hbm = MakeTestBitmap(kWidth, kHeight, aColors, &pbBits);
         hdc = CreateCompatibleDC(hdcScreen);
         SelectObject(hdc, hbm);
         hFont = CreateFontA(10, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0,
@@ -162,9 +140,27 @@ TEST_F(Drawing, WhatTheDriverNeverAsksForStops)
     EXPECT_DEATH((SetBkMode(hdc, OPAQUE), DrawTextA(hdc, "A", -1, &rc, 0)),
                  "DrawTextA does not support an opaque background");
     EXPECT_DEATH((DeleteObject(hFont), DrawTextA(hdc, "A", -1, &rc, 0)),
-                 "DrawTextA does not support device contexts without a live font");
+                 "DrawTextA does not support a live bitmap without a live font");
     EXPECT_DEATH(DrawTextA(hdcScreen, "A", -1, &rc, 0),
-                 "DrawTextA does not support device contexts without a live bitmap");
+                 "DrawTextA does not support device contexts not in memory");
+}
+
+/* Without a live bitmap the device context holds the platform's one-pixel default: the lines
+ * are measured and nothing is drawn. A dead device context draws nothing and measures 0. */
+TEST_F(Drawing, DeadObjectsDrawNothing)
+{
+    RECT rc = {0, 0, kWidth, kHeight};
+    memset(pbBits, kFill, kWidth * kHeight);
+    std::vector<BYTE> before(pbBits, pbBits + kWidth * kHeight);
+    HDC hdcBare = CreateCompatibleDC(nullptr);
+    SelectObject(hdcBare, hFont);
+    SetBkMode(hdcBare, TRANSPARENT);
+    EXPECT_EQ(20, DrawTextA(hdcBare, "A\nB", -1, &rc, 0));
+    DeleteDC(hdcBare);
+    EXPECT_EQ(0, DrawTextA(hdcBare, "A", -1, &rc, 0));
+    EXPECT_EQ(CLR_INVALID, SetTextColor(hdcBare, 0));
+    EXPECT_EQ(0, SetBkMode(hdcBare, TRANSPARENT));
+    EXPECT_EQ(before, std::vector<BYTE>(pbBits, pbBits + kWidth * kHeight));
 }
 
 TEST(Fonts, DescriptionsOtherThanTheDriversStop)

@@ -1,4 +1,5 @@
 #include "HostSide.h"
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,15 @@ void PrintTo(const BufferChange& c, std::ostream* os)
 {
     *os << "(" << static_cast<const void*>(c.pbBuffer) << ", " << c.nWidth << ", " << c.nHeight
         << ", " << c.nZero << ")";
+}
+
+int HostDrawText(int nX, int nY, const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    int nResult = Table().gdiDrawText(nX, nY, pszFormat, args);
+    va_end(args);
+    return nResult;
 }
 
 /* Each metacharacter escaped (gtest's POSIX and simple Windows regexes both take a backslash),

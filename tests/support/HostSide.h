@@ -26,6 +26,9 @@ struct DriverExports {
 const DriverExports& Driver();
 inline DriverFunctions& Table() { return *Driver().pFuncs; }
 
+/* Slot 50 with the host's own arguments, passed on as a variadic host routine passes them. */
+int HostDrawText(int nX, int nY, const char* pszFormat, ...);
+
 /* Blocks given out by Tuk and not yet given back. */
 int TukLiveBlocks();
 
