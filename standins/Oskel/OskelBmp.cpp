@@ -122,9 +122,17 @@ bool DecodeUncompressed(const ByteReader& tIn, const BmpHeader& tHeader, BYTE* p
     return true;
 }
 
-/* Runs and literal strings; pixels the stream skips (deltas, early line or picture ends)
- * keep index 0. A run or string past the row's end, a move past the picture, or a stream
- * that stops before its end mark is malformed. */
+/* Fills nCount pixels of a row from nX on with what pfnPixel gives, dropping those past the
+ * row's end: writers code the padding of the stored row too. */
+template <class F> void PutPixels(BYTE* pbRow, int64_t nX, int64_t nCount, int64_t nWidth, F fnPixel)
+{
+    for (int64_t i = 0; i < nCount && nX + i < nWidth; i++)
+        pbRow[nX + i] = fnPixel(i);
+}
+
+/* Runs and literal strings; pixels the stream skips (moves, early line or picture ends)
+ * keep index 0. Pixels on a row past the picture, a move past its top, or a stream that
+ * stops before its end mark make the file malformed. */
 bool DecodeRle8(const ByteReader& tIn, const BmpHeader& tHeader, BYTE* pbPixels)
 {
     memset(pbPixels, 0, static_cast<size_t>(tHeader.nWidth) * static_cast<size_t>(tHeader.nHeight));
@@ -137,9 +145,10 @@ bool DecodeRle8(const ByteReader& tIn, const BmpHeader& tHeader, BYTE* pbPixels)
         const uint32_t nCount = tIn.pb[n], nValue = tIn.pb[n + 1];
         n += 2;
         if (nCount > 0) {
-            if (nRow >= nH || nX + nCount > nW)
+            if (nRow >= nH)
                 return false;
-            memset(RowOf(pbPixels, tHeader, nRow) + nX, static_cast<int>(nValue), nCount);
+            PutPixels(RowOf(pbPixels, tHeader, nRow), nX, nCount, nW,
+                      [nValue](int64_t) { return static_cast<BYTE>(nValue); });
             nX += nCount;
             continue;
         }
@@ -156,16 +165,19 @@ bool DecodeRle8(const ByteReader& tIn, const BmpHeader& tHeader, BYTE* pbPixels)
             nX += tIn.pb[n];
             nRow += tIn.pb[n + 1];
             n += 2;
-            if (nX > nW || nRow > nH || (nRow == nH && nX > 0))
+            if (nRow > nH)
                 return false;
             break;
-        default:  /* nValue literal pixels, padded to an even count */
-            if (nRow >= nH || nX + nValue > nW || !tIn.Has(n, nValue))
+        default: {  /* nValue literal pixels, padded to an even count */
+            if (nRow >= nH || !tIn.Has(n, nValue))
                 return false;
-            memcpy(RowOf(pbPixels, tHeader, nRow) + nX, tIn.pb + n, nValue);
+            const BYTE* pbLiteral = tIn.pb + n;
+            PutPixels(RowOf(pbPixels, tHeader, nRow), nX, nValue, nW,
+                      [pbLiteral](int64_t i) { return pbLiteral[i]; });
             nX += nValue;
             n += nValue + (nValue & 1);
             break;
+        }
         }
     }
 }
