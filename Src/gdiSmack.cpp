@@ -152,15 +152,15 @@ void gdiRemapRows(const MovieSurface* ptDst, const BYTE* pbSrc, int nSrcPitch,
     const int nWidth = ptDst->nWidth;
     BYTE* pbDst = ptDst->pbPixels;
     for (int nRow = 0; nRow < ptDst->nHeight; nRow++, pbDst += ptDst->nPitch, pbSrc += nSrcPitch) {
+        /* Four independent lookups per step keep both load ports busy. */
         int c = 0;
-        /* Eight lookups gathered into one store. */
-        for (; c + 8 <= nWidth; c += 8) {
-            uint64_t qSrc;
-            memcpy(&qSrc, pbSrc + c, 8);
-            uint64_t qDst = 0;
-            for (int k = 0; k < 8; k++)
-                qDst |= uint64_t{pabRemap[(qSrc >> (8 * k)) & 0xFF]} << (8 * k);
-            memcpy(pbDst + c, &qDst, 8);
+        for (; c + 4 <= nWidth; c += 4) {
+            const BYTE b0 = pabRemap[pbSrc[c]], b1 = pabRemap[pbSrc[c + 1]];
+            const BYTE b2 = pabRemap[pbSrc[c + 2]], b3 = pabRemap[pbSrc[c + 3]];
+            pbDst[c] = b0;
+            pbDst[c + 1] = b1;
+            pbDst[c + 2] = b2;
+            pbDst[c + 3] = b3;
         }
         for (; c < nWidth; c++)
             pbDst[c] = pabRemap[pbSrc[c]];
