@@ -249,4 +249,22 @@ TEST_F(Banner, ReopeningTheRecordGivesBackItsBufferFirst)
     EXPECT_EQ(nBaseBlocks + 1, TukLiveBlocks());
 }
 
+/* Another kind stored over a shown banner stops its copies; the record still holds the
+ * buffer, and its close gives it back. */
+TEST_F(Banner, AnotherKindOverTheBannerStopsItUntilTheClose)
+{
+    OpenBanner();
+    const long long pb = Calls()[0].anArgs[4];
+    ResetCalls();
+    Table().gdiMovieOpen(gszName, &tBanner, 'x');
+    EXPECT_EQ('x', tBanner.chKind);
+    Table().gdiMovieUpdate(&tBanner);
+    ExpectUntouched(Buffer(), Width(), Height(), SENTINEL);
+    EXPECT_TRUE(Calls().empty());
+    Table().gdiMovieClose(&tBanner);
+    EXPECT_EQ((std::vector<Call>{MakeCall(MOV_TUK_FREE, {pb, 0, 240, 0}, "gdiSmack")}), Calls());
+    EXPECT_EQ(0, tBanner.chKind);
+    EXPECT_EQ(nBaseBlocks, TukLiveBlocks());
+}
+
 }  // namespace
