@@ -83,4 +83,21 @@ void __cdecl gdiMovieOpen(const char* pszName, MovieState* ptMovie, char chKind)
 void __cdecl gdiMovieUpdate(MovieState* ptMovie);
 void __cdecl gdiMovieClose(MovieState* ptMovie);
 
+extern BYTE* gpbMovieFrame;             /* the open movie's or banner's pixels, else null */
+extern BYTE gabMovieRemap[256];         /* picture colour i shows as game colour [i] */
+extern int gbMoviePaletteReady;         /* the remap holds the open movie's palette */
+
+/* Rows of pixels and the step from one row to the next. */
+typedef struct MovieSurface {
+    BYTE* pbPixels;
+    int nWidth;
+    int nHeight;
+    int nPitch;
+} MovieSurface;
+
+/* Every pixel of ptDst becomes pabRemap[] of its source pixel; source rows are nSrcPitch
+ * apart. No clipping: ptDst lies inside its buffer. */
+void gdiRemapRows(const MovieSurface* ptDst, const BYTE* pbSrc, int nSrcPitch,
+                  const BYTE* pabRemap);
+
 #endif
