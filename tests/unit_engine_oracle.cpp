@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
-extern "C" {
 #include "gdiInternal.h"
 #include "gdiEngine.h"
-}
+#include "engineOracle.h"
 
 /* Points the driver's back buffer at a block of the test's for the life of the object. */
 class OwnBuffer {

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include "gdiInternal.h"
 
-void __cdecl gdiMovieOpen(const char* pszName, MovieState* ptMovie, char chKind)
+void __cdecl gdiMovieOpen(const char* pszName, MovieState* ptMovie, char chKind) noexcept
 {
     (void)pszName;
     ptMovie->chKind = chKind;
@@ -11,12 +11,12 @@ void __cdecl gdiMovieOpen(const char* pszName, MovieState* ptMovie, char chKind)
         gdiMovieClose(ptMovie);
 }
 
-void __cdecl gdiMovieUpdate(MovieState* ptMovie)
+void __cdecl gdiMovieUpdate(MovieState* ptMovie) noexcept
 {
     (void)ptMovie;
 }
 
-void __cdecl gdiMovieClose(MovieState* ptMovie)
+void __cdecl gdiMovieClose(MovieState* ptMovie) noexcept
 {
     ptMovie->chKind = 0;
 }
