@@ -99,19 +99,26 @@ inline void gdiDrawLinePlain(int nX1, int nY1, int nX2, int nY2, int nColor)
     if (!gpbOffscreenBuffer)
         return;
     oracle::Plot(x, y, (BYTE)nColor);
-    const bool bXMajor = ax >= ay;
-    EDGE& u = bXMajor ? x : y;
-    EDGE& v = bXMajor ? y : x;
-    const EDGE su = bXMajor ? sx : sy, sv = bXMajor ? sy : sx;
-    const EDGE aMaj = bXMajor ? ax : ay, aMin = bXMajor ? ay : ax;
-    for (EDGE n = aMaj; n > 0; n--) {
-        e += aMin;
-        u += su;
-        if (e > aMaj) {
-            v += sv;
-            e -= aMaj;
+    if (ax >= ay) {
+        for (EDGE n = ax; n > 0; n--) {
+            e += ay;
+            x += sx;
+            if (e > ax) {
+                y += sy;
+                e -= ax;
+            }
+            oracle::Plot(x, y, (BYTE)nColor);
         }
-        oracle::Plot(x, y, (BYTE)nColor);
+    } else {
+        for (EDGE n = ay; n > 0; n--) {
+            e += ax;
+            y += sy;
+            if (e > ay) {
+                x += sx;
+                e -= ay;
+            }
+            oracle::Plot(x, y, (BYTE)nColor);
+        }
     }
 }
 
