@@ -20,25 +20,29 @@ constexpr int KEEP_BOTTOM_ROWS = 47;
 constexpr int TEXT_FORMAT_BYTES = 1024;
 constexpr int TEXT_MAX_CHARS = 511;
 
-/* A device context taken with GetDC, given back with ReleaseDC. Release gives back early
- * and hands on ReleaseDC's result. */
+/* A device context taken with GetDC, given back with ReleaseDC, whatever GetDC gave. Release
+ * gives it back early and hands on ReleaseDC's result. */
 class WindowDC {
 public:
     explicit WindowDC(HWND hWnd) noexcept : m_hWnd(hWnd), m_hdc(GetDC(hWnd)) {}
-    ~WindowDC() { if (m_hdc) ReleaseDC(m_hWnd, m_hdc); }
+    ~WindowDC()
+    {
+        if (m_bHeld)
+            ReleaseDC(m_hWnd, m_hdc);
+    }
     WindowDC(const WindowDC&) = delete;
     WindowDC& operator=(const WindowDC&) = delete;
     HDC Get() const noexcept { return m_hdc; }
     int Release() noexcept
     {
-        const int nResult = ReleaseDC(m_hWnd, m_hdc);
-        m_hdc = nullptr;
-        return nResult;
+        m_bHeld = false;
+        return ReleaseDC(m_hWnd, m_hdc);
     }
 
 private:
     HWND m_hWnd;
     HDC m_hdc;
+    bool m_bHeld = true;
 };
 
 /* A memory device context compatible with another, deleted with DeleteDC. */
