@@ -32,6 +32,7 @@ struct Picture {
             for (int x = nLeft; x < nRight; x++)
                 At(x, y) = b;
     }
+    void SetRect(const RECT& rc, BYTE b) { SetRect(rc.left, rc.top, rc.right, rc.bottom, b); }
 };
 
 /* Every pixel of the buffer equals the picture; the first few differences are named. */

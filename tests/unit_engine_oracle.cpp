@@ -45,16 +45,16 @@ static const BYTE kPainted = 0xA7;
 TEST(SmallBuffers, FillRectIn8x6)
 {
     struct Case {
-        RECT rc, rcAfter, rcPainted;
+        RECT rc, rcAfter, rcPainted = {};
     };
     const Case cases[] = {
-        {{0, 0, 8, 6}, {0, 0, 7, 5}, {0, 0, 7, 5}},     /* 35 pixels */
-        {{-2, -2, 3, 2}, {0, 0, 3, 2}, {0, 0, 3, 2}},
-        {{-5, 0, 0, 3}, {0, 0, 0, 3}, {}},
-        {{10, 5, 20, 20}, {10, 5, 20, 20}, {}},
-        {{7, 0, 12, 3}, {7, 0, 7, 3}, {}},
-        {{2, 2, 2, 5}, {2, 2, 2, 5}, {}},
-        {{3, 3, 3, 3}, {3, 3, 3, 3}, {}},
+        {.rc = {0, 0, 8, 6}, .rcAfter = {0, 0, 7, 5}, .rcPainted = {0, 0, 7, 5}},  /* 35 pixels */
+        {.rc = {-2, -2, 3, 2}, .rcAfter = {0, 0, 3, 2}, .rcPainted = {0, 0, 3, 2}},
+        {.rc = {-5, 0, 0, 3}, .rcAfter = {0, 0, 0, 3}},
+        {.rc = {10, 5, 20, 20}, .rcAfter = {10, 5, 20, 20}},  /* wholly outside: left as it was */
+        {.rc = {7, 0, 12, 3}, .rcAfter = {7, 0, 7, 3}},
+        {.rc = {2, 2, 2, 5}, .rcAfter = {2, 2, 2, 5}},
+        {.rc = {3, 3, 3, 3}, .rcAfter = {3, 3, 3, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rc.left * 1000 + c.rc.top);
@@ -63,8 +63,7 @@ TEST(SmallBuffers, FillRectIn8x6)
         gdiFillRect(&rc, kPainted);
         EXPECT_EQ(0, memcmp(&rc, &c.rcAfter, sizeof rc));
         Picture want(8, 6, kSentinel);
-        want.SetRect(c.rcPainted.left, c.rcPainted.top, c.rcPainted.right, c.rcPainted.bottom,
-                     kPainted);
+        want.SetRect(c.rcPainted, kPainted);
         EXPECT_TRUE(BufferMatches(buf.Data(), want));
     }
 }
@@ -86,8 +85,7 @@ TEST(SmallBuffers, FillSquareIn10x8)
         OwnBuffer buf(10, 8, kSentinel);
         gdiFillSquareAt(&c.pt, c.nSize, kPainted);
         Picture want(10, 8, kSentinel);
-        want.SetRect(c.rcPainted.left, c.rcPainted.top, c.rcPainted.right, c.rcPainted.bottom,
-                     kPainted);
+        want.SetRect(c.rcPainted, kPainted);
         EXPECT_TRUE(BufferMatches(buf.Data(), want));
     }
 }
@@ -96,20 +94,21 @@ TEST(SmallBuffers, FillRectModeIn8x6)
 {
     struct Case {
         int nX1, nY1, nX2, nY2;
-        RECT rcPainted;
+        RECT rcPainted = {};
     };
     const Case cases[] = {
-        {0, 0, 8, 6, {0, 0, 7, 5}},
-        {2, 1, 2, 0, {}},           /* equal columns: the rows are never compared */
-        {1, 7, 3, 6, {}},           /* both rows clamp to 5 */
+        {.nX1 = 0, .nY1 = 0, .nX2 = 8, .nY2 = 6, .rcPainted = {0, 0, 7, 5}},
+        {.nX1 = 2, .nY1 = 1, .nX2 = 2, .nY2 = 0},  /* equal columns: the rows are never compared */
+        {.nX1 = 1, .nY1 = 7, .nX2 = 3, .nY2 = 6},  /* both rows clamp to 5 */
+        {.nX1 = 5, .nY1 = 1, .nX2 = 2, .nY2 = 4},  /* reversed columns draw nothing */
+        {.nX1 = -9, .nY1 = -9, .nX2 = 3, .nY2 = 2, .rcPainted = {0, 0, 3, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nX1 * 1000 + c.nY1);
         OwnBuffer buf(8, 6, kSentinel);
         gdiFillRectMode(c.nX1, c.nY1, c.nX2, c.nY2, kPainted, 5);
         Picture want(8, 6, kSentinel);
-        want.SetRect(c.rcPainted.left, c.rcPainted.top, c.rcPainted.right, c.rcPainted.bottom,
-                     kPainted);
+        want.SetRect(c.rcPainted, kPainted);
         EXPECT_TRUE(BufferMatches(buf.Data(), want));
     }
 }
