@@ -103,15 +103,15 @@ CelBounds CelAt(CelRef* ptCel, int nX)
 
 /* Prepares the cel and applies the reject tests against the whole buffer; the vertical
  * offset is asked for only once the horizontal test passed. */
-bool CelOnScreen(const Surface8& s, CelRef* ptCel, int nX, int nY)
+bool CelOnScreen(CelRef* ptCel, int nX, int nY)
 {
     if (!VqCmpPrepareCel(ptCel, 0, 1))
         return false;
     const CelBounds c = CelAt(ptCel, nX);
-    if (c.nLeft >= s.nWidth || c.nLeft + c.nWidth < 0)
+    if (c.nLeft >= gnBufferWidth || c.nLeft + c.nWidth < 0)
         return false;
     const EDGE nBottom = (EDGE)nY + VqCmpGetCelOffsetY(c.hCel);
-    return nBottom >= 0 && nBottom - c.nHeight < s.nHeight;
+    return nBottom >= 0 && nBottom - c.nHeight < gnBufferHeight;
 }
 
 /* The library call of slots 32 to 34, for a cel that passes the reject tests; the recolour
@@ -119,9 +119,9 @@ bool CelOnScreen(const Surface8& s, CelRef* ptCel, int nX, int nY)
 template <class RecolorOf>
 int DrawOnScreenCel(CelRef* ptCel, int nX, int nY, int nLight, int nDrawMode, RecolorOf recolor)
 {
-    const Surface8 s = BackBuffer();
-    if (!s.pbFirst || !CelOnScreen(s, ptCel, nX, nY))
+    if (!gpbOffscreenBuffer || !CelOnScreen(ptCel, nX, nY))
         return 0;
+    const Surface8 s = BackBuffer();
     VqCmpDrawCel(ptCel, nX, nY, gnSpriteClipLeft, gnSpriteClipRight, s.pbFirst, s.nHeight,
                  s.nWidth, ResolveLightTable(nLight, nDrawMode), ModeTable(nDrawMode), recolor());
     return 1;
@@ -151,9 +151,9 @@ int __cdecl gdiDrawSpriteRecolored(CelRef* ptCel, int nX, int nY, int nLight, in
 void __cdecl gdiDrawSpriteRows(CelRef* ptCel, int nX, int nY, int nBottomCut, int nRowCount,
                                int nDrawMode) noexcept
 {
-    const Surface8 s = BackBuffer();
-    if (!s.pbFirst || !CelOnScreen(s, ptCel, nX, nY))
+    if (!gpbOffscreenBuffer || !CelOnScreen(ptCel, nX, nY))
         return;
+    const Surface8 s = BackBuffer();
     VqCmpDrawCelClipped(ptCel, nX, nY, gnSpriteClipLeft, gnSpriteClipRight, s.pbFirst,
                         s.nHeight, s.nWidth, nullptr, ModeTable(nDrawMode), nBottomCut,
                         nRowCount, nullptr);

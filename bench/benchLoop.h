@@ -5,22 +5,28 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <type_traits>
 
-/* Runs body once per iteration; pvResult is what the body writes, kept from being optimised
- * away. nItems per iteration are reported as bytes (bBytes) or items. */
+enum class Work { Bytes, Items };
+
+/* Runs body once per iteration and reports nPerIteration bytes or items each time. A body
+ * that returns a value has that value kept; one that returns nothing has its writes to
+ * memory kept. */
 template <class Body>
-void TimedLoop(benchmark::State& state, const void* pvResult, int64_t nItems, bool bBytes,
-               Body body)
+void TimedLoop(benchmark::State& state, int64_t nPerIteration, Work work, Body body)
 {
     for (auto _ : state) {
-        body();
-        benchmark::DoNotOptimize(pvResult);
-        benchmark::ClobberMemory();
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            benchmark::ClobberMemory();
+        } else {
+            benchmark::DoNotOptimize(body());
+        }
     }
-    if (bBytes)
-        state.SetBytesProcessed(state.iterations() * nItems);
+    if (work == Work::Bytes)
+        state.SetBytesProcessed(state.iterations() * nPerIteration);
     else
-        state.SetItemsProcessed(state.iterations() * nItems);
+        state.SetItemsProcessed(state.iterations() * nPerIteration);
 }
 
 #endif

@@ -70,21 +70,21 @@ void BM_ClearScreen(benchmark::State& state)
 {
     Scene& s = SceneFor((int)state.range(0));
     DriverFunctions* pFuncs = gdiGetDriverFunctions();
-    TimedLoop(state, s.abBuffer.data(), (int64_t)s.W * s.H, true,
+    TimedLoop(state, (int64_t)s.W * s.H, Work::Bytes,
               [&] { pFuncs->gdiClearScreen(0); });
 }
 
 void BM_MemsetWholeBuffer(benchmark::State& state)
 {
     Scene& s = SceneFor((int)state.range(0));
-    TimedLoop(state, s.abBuffer.data(), (int64_t)s.W * s.H, true,
+    TimedLoop(state, (int64_t)s.W * s.H, Work::Bytes,
               [&] { memset(s.abBuffer.data(), 0, s.abBuffer.size()); });
 }
 
 void BM_FillRect(benchmark::State& state)
 {
     Scene& s = SceneFor((int)state.range(0));
-    TimedLoop(state, s.abBuffer.data(), s.FillBytes(), true, [&] {
+    TimedLoop(state, s.FillBytes(), Work::Bytes, [&] {
         RECT rc = {0, 0, s.W, s.H};
         gdiFillRect(&rc, 0x22);
     });
@@ -97,7 +97,7 @@ void* (*volatile gpfnMemset)(void*, int, size_t) = memset;
 void BM_MemsetFillRows(benchmark::State& state)
 {
     Scene& s = SceneFor((int)state.range(0));
-    TimedLoop(state, s.abBuffer.data(), s.FillBytes(), true, [&] {
+    TimedLoop(state, s.FillBytes(), Work::Bytes, [&] {
         void* (*pfnMemset)(void*, int, size_t) = gpfnMemset;
         BYTE* pb = s.abBuffer.data();
         for (int y = 0; y < s.H - 1; y++, pb += s.W)
@@ -109,7 +109,7 @@ void BM_MemsetFillRows(benchmark::State& state)
 void BM_MemsetFillBytes(benchmark::State& state)
 {
     Scene& s = SceneFor((int)state.range(0));
-    TimedLoop(state, s.abBuffer.data(), s.FillBytes(), true,
+    TimedLoop(state, s.FillBytes(), Work::Bytes,
               [&] { memset(s.abBuffer.data(), 0x23, (size_t)s.FillBytes()); });
 }
 
@@ -119,7 +119,7 @@ void BM_FillRectMode(benchmark::State& state)
 {
     Scene& s = SceneFor((int)state.range(0));
     const int nMode = kVariantMode[state.range(1)];
-    TimedLoop(state, s.abBuffer.data(), s.FillBytes(), true,
+    TimedLoop(state, s.FillBytes(), Work::Bytes,
               [&] { gdiFillRectMode(0, 0, s.W, s.H, 0x57, nMode); });
 }
 
@@ -134,7 +134,7 @@ void PlainTableLoop(BYTE* pb, int nWidth, int nHeight, int nPitch, const BYTE* p
 void BM_PlainTableLoop(benchmark::State& state)
 {
     Scene& s = SceneFor((int)state.range(0));
-    TimedLoop(state, s.abBuffer.data(), s.FillBytes(), true, [&] {
+    TimedLoop(state, s.FillBytes(), Work::Bytes, [&] {
         PlainTableLoop(s.abBuffer.data(), s.W - 1, s.H - 1, s.W, s.abRemap.data());
     });
 }
@@ -186,12 +186,12 @@ void BM_DrawLine(benchmark::State& state)
     const std::vector<Line> lines = LinesFor(s.W, s.H);
     const int64_t nPixels = InsidePixels(s, lines);
     if (state.range(1) == 0)
-        TimedLoop(state, s.abBuffer.data(), nPixels, false, [&] {
+        TimedLoop(state, nPixels, Work::Items, [&] {
             for (const Line& l : lines)
                 gdiDrawLine(l.x1, l.y1, l.x2, l.y2, 0x32, 0);
         });
     else
-        TimedLoop(state, s.abBuffer.data(), nPixels, false, [&] {
+        TimedLoop(state, nPixels, Work::Items, [&] {
             for (const Line& l : lines)
                 gdiDrawLinePlain(l.x1, l.y1, l.x2, l.y2, 0x31);
         });
@@ -201,7 +201,7 @@ void BM_DrawLine(benchmark::State& state)
 void BM_DrawLineFar(benchmark::State& state)
 {
     Scene& s = SceneFor((int)state.range(0));
-    TimedLoop(state, s.abBuffer.data(), s.W, false,
+    TimedLoop(state, s.W, Work::Items,
               [&] { gdiDrawLine(-2000000000, 5, 2000000000, 7, 0x33, 0); });
 }
 

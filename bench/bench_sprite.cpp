@@ -122,8 +122,8 @@ void BM_SpriteRejectOffscreen(benchmark::State& state)
     Scene& s = TheScene();
     s.Mode((int)state.range(0));
     int nResult = 0;
-    TimedLoop(state, &nResult, 1, false,
-              [&] { nResult += gdiDrawSpriteEx(&s.tCel, -5000, 300, 40, 0, nullptr); });
+    TimedLoop(state, 1, Work::Items,
+              [&] { return nResult += gdiDrawSpriteEx(&s.tCel, -5000, 300, 40, 0, nullptr); });
 }
 BENCHMARK(BM_SpriteRejectOffscreen)->Apply([](auto* b) { ModeArgs(b, "none", 1); });
 
@@ -136,7 +136,7 @@ void BM_SpriteOnScreen(benchmark::State& state)
     static const int anLight[] = {255, 40, 40, 255, 255}, anMode[] = {5, 5, 5, 3, 2};
     const int v = (int)state.range(1), x = tMode.nWidth / 2, y = tMode.nHeight / 2 + H / 2;
     int n = 0;
-    TimedLoop(state, &n, W * H, false, [&] {
+    TimedLoop(state, W * H, Work::Items, [&] {
         n = v == 2 ? gdiDrawSpriteRecolored(&s.tCel, x, y, anLight[v], anMode[v], 3)
                    : gdiDrawSpriteEx(&s.tCel, x, y, anLight[v], anMode[v], nullptr);
     });
@@ -164,7 +164,7 @@ void BM_SdlRleBlit(benchmark::State& state)
     SDL_Rect t = tDst;
     SDL_BlitSurface(ptSrc, nullptr, ptDst, &t);  /* encodes the RLE once */
     int n = 0;
-    TimedLoop(state, &n, W * H, false, [&] {
+    TimedLoop(state, W * H, Work::Items, [&] {
         t = tDst;
         n = SDL_BlitSurface(ptSrc, nullptr, ptDst, &t);
     });
@@ -198,8 +198,7 @@ void BM_TileCulling(benchmark::State& state)
     TileRecord tTile = {};
     VqCmpBindTile(&tTile, ptSet, 0);
     const int nHalf = (int)state.range(1);
-    int n = 0;
-    TimedLoop(state, &n, 1024, false, [&] { n = gdiDrawTile(&tTile, 0, 0, 0, nHalf); });
+    TimedLoop(state, 1024, Work::Items, [&] { return gdiDrawTile(&tTile, 0, 0, 0, nHalf); });
 }
 BENCHMARK(BM_TileCulling)->Apply([](auto* b) { ModeArgs(b, "half", 3); });
 
