@@ -86,6 +86,26 @@ inline void gdiFillRectModePlain(int nX1, int nY1, int nX2, int nY2, int nColor,
         }
 }
 
+namespace oracle {
+
+/* Steps a line along its major axis u; plot(u, v) at every position after the first. */
+template <class PlotAt>
+inline void StepLine(EDGE aMaj, EDGE aMin, EDGE su, EDGE sv, EDGE u, EDGE v, PlotAt plot)
+{
+    EDGE e = 0;
+    for (EDGE n = aMaj; n > 0; n--) {
+        e += aMin;
+        u += su;
+        if (e > aMaj) {
+            v += sv;
+            e -= aMaj;
+        }
+        plot(u, v);
+    }
+}
+
+}  // namespace oracle
+
 /* Every position of the line, outside ones included: the error starts at 0 and the minor
  * axis moves only when it exceeds the major delta. */
 inline void gdiDrawLinePlain(int nX1, int nY1, int nX2, int nY2, int nColor)
@@ -94,32 +114,17 @@ inline void gdiDrawLinePlain(int nX1, int nY1, int nX2, int nY2, int nColor)
     const EDGE dx = (EDGE)nX2 - nX1, dy = (EDGE)nY2 - nY1;
     const EDGE ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
     const EDGE sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
-    EDGE x = nX1, y = nY1, e = 0;
+    const BYTE bColor = (BYTE)nColor;
 
     if (!gpbOffscreenBuffer)
         return;
-    oracle::Plot(x, y, (BYTE)nColor);
-    if (ax >= ay) {
-        for (EDGE n = ax; n > 0; n--) {
-            e += ay;
-            x += sx;
-            if (e > ax) {
-                y += sy;
-                e -= ax;
-            }
-            oracle::Plot(x, y, (BYTE)nColor);
-        }
-    } else {
-        for (EDGE n = ay; n > 0; n--) {
-            e += ax;
-            y += sy;
-            if (e > ay) {
-                x += sx;
-                e -= ay;
-            }
-            oracle::Plot(x, y, (BYTE)nColor);
-        }
-    }
+    oracle::Plot(nX1, nY1, bColor);
+    if (ax >= ay)
+        oracle::StepLine(ax, ay, sx, sy, nX1, nY1,
+                         [bColor](EDGE x, EDGE y) { oracle::Plot(x, y, bColor); });
+    else
+        oracle::StepLine(ay, ax, sy, sx, nY1, nX1,
+                         [bColor](EDGE y, EDGE x) { oracle::Plot(x, y, bColor); });
 }
 
 /* The 16.16 walk of the segment, counting its length up from 1, so meant for moderate
