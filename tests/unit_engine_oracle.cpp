@@ -283,6 +283,15 @@ protected:
             return (int)(rng() % (unsigned)(nLimit + 80)) - 40;
         }
     }
+    /* Two corners, each a Coordinate of the buffer's width and height. */
+    struct Corners {
+        int x1, y1, x2, y2;
+    };
+    Corners RandomCorners(int nWidth, int nHeight, int nFar)
+    {
+        return {Coordinate(nWidth, nFar), Coordinate(nHeight, nFar), Coordinate(nWidth, nFar),
+                Coordinate(nHeight, nFar)};
+    }
     void Randomise(std::vector<BYTE>& ab)
     {
         for (auto& b : ab)
@@ -321,8 +330,7 @@ TEST_F(Oracle, FillRect)
     for (const auto& size : kSizes)
         for (int k = 0; k < 300; k++) {
             int W = size[0], H = size[1];
-            int x1 = Coordinate(W, 1 << 20), x2 = Coordinate(W, 1 << 20);
-            int y1 = Coordinate(H, 1 << 20), y2 = Coordinate(H, 1 << 20);
+            auto [x1, y1, x2, y2] = RandomCorners(W, H, 1 << 20);
             RECT rc = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
             RECT rcFast = rc, rcPlain = rc;
             int nColor = (int)rng();
@@ -338,8 +346,7 @@ TEST_F(Oracle, FillRectMode)
     for (const auto& size : kSizes)
         for (int k = 0; k < 400; k++) {
             int W = size[0], H = size[1];
-            int x1 = Coordinate(W, 1 << 20), x2 = Coordinate(W, 1 << 20);
-            int y1 = Coordinate(H, 1 << 20), y2 = Coordinate(H, 1 << 20);
+            auto [x1, y1, x2, y2] = RandomCorners(W, H, 1 << 20);
             /* rows in order, so that the call never asserts; the columns come either way */
             if (y1 > y2)
                 std::swap(y1, y2);
@@ -369,8 +376,7 @@ TEST_F(Oracle, DrawLine)
     for (const auto& size : kSizes)
         for (int k = 0; k < 300; k++) {
             int W = size[0], H = size[1];
-            int x1 = Coordinate(W, 30000), y1 = Coordinate(H, 30000);
-            int x2 = Coordinate(W, 30000), y2 = Coordinate(H, 30000);
+            auto [x1, y1, x2, y2] = RandomCorners(W, H, 30000);
             /* the plain stepper walks every position: keep its walks moderate */
             if (llabs((long long)x2 - x1) > 100000 || llabs((long long)y2 - y1) > 100000)
                 continue;
@@ -388,8 +394,8 @@ TEST_F(Oracle, DrawSegment)
         for (int k = 0; k < 300; k++) {
             int W = size[0], H = size[1];
             /* deltas past 32767 too, where only wide arithmetic holds the steps */
-            POINT pt1 = {Coordinate(W, 60000), Coordinate(H, 60000)};
-            POINT pt2 = {Coordinate(W, 60000), Coordinate(H, 60000)};
+            auto [x1, y1, x2, y2] = RandomCorners(W, H, 60000);
+            POINT pt1 = {x1, y1}, pt2 = {x2, y2};
             if (llabs((long long)pt2.x - pt1.x) > 150000 || llabs((long long)pt2.y - pt1.y) > 150000)
                 continue;
             const BYTE* pbRemap = k % 2 ? abCount.data() : nullptr;
