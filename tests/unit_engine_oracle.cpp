@@ -346,14 +346,14 @@ TEST_F(Oracle, FillRectMode)
     for (const auto& size : kSizes)
         for (int k = 0; k < 400; k++) {
             int W = size[0], H = size[1];
-            auto [x1, y1, x2, y2] = RandomCorners(W, H, 1 << 20);
+            Corners c = RandomCorners(W, H, 1 << 20);
             /* rows in order, so that the call never asserts; the columns come either way */
-            if (y1 > y2)
-                std::swap(y1, y2);
+            if (c.y1 > c.y2)
+                std::swap(c.y1, c.y2);
             int nColor = (int)rng(), nMode = (int)(rng() % 12) - 2;
-            Compare(W, H, [&] { gdiFillRectMode(x1, y1, x2, y2, nColor, nMode); },
-                    [&] { gdiFillRectModePlain(x1, y1, x2, y2, nColor, nMode); },
-                    Args({W, H, x1, y1, x2, y2, nMode}));
+            Compare(W, H, [&] { gdiFillRectMode(c.x1, c.y1, c.x2, c.y2, nColor, nMode); },
+                    [&] { gdiFillRectModePlain(c.x1, c.y1, c.x2, c.y2, nColor, nMode); },
+                    Args({W, H, c.x1, c.y1, c.x2, c.y2, nMode}));
         }
 }
 
@@ -376,14 +376,14 @@ TEST_F(Oracle, DrawLine)
     for (const auto& size : kSizes)
         for (int k = 0; k < 300; k++) {
             int W = size[0], H = size[1];
-            auto [x1, y1, x2, y2] = RandomCorners(W, H, 30000);
+            const Corners c = RandomCorners(W, H, 30000);
             /* the plain stepper walks every position: keep its walks moderate */
-            if (llabs((long long)x2 - x1) > 100000 || llabs((long long)y2 - y1) > 100000)
+            if (llabs((long long)c.x2 - c.x1) > 100000 || llabs((long long)c.y2 - c.y1) > 100000)
                 continue;
             int nColor = (int)rng();
-            Compare(W, H, [&] { gdiDrawLine(x1, y1, x2, y2, nColor, 0); },
-                    [&] { gdiDrawLinePlain(x1, y1, x2, y2, nColor); },
-                    Args({W, H, x1, y1, x2, y2}));
+            Compare(W, H, [&] { gdiDrawLine(c.x1, c.y1, c.x2, c.y2, nColor, 0); },
+                    [&] { gdiDrawLinePlain(c.x1, c.y1, c.x2, c.y2, nColor); },
+                    Args({W, H, c.x1, c.y1, c.x2, c.y2}));
         }
 }
 
