@@ -37,7 +37,7 @@ struct Surface8 {
     int nPitch;
 
     BYTE* Row(int y) const noexcept { return pbFirst + (ptrdiff_t)y * nPitch; }
-    /* The part nWidth x nHeight from (x, y); the caller has clipped it. */
+    /* The w x h part from (x, y); the caller has clipped it to the surface. */
     Surface8 Part(int x, int y, int w, int h) const noexcept { return {Row(y) + x, w, h, nPitch}; }
 };
 
