@@ -101,11 +101,18 @@ VQ_PIN_OFFSET(DriverFunctions, gdiDrawText, 200);
 VQ_PIN_OFFSET(DriverFunctions, gdiDrawAtPosition, 208);
 VQ_PIN_SIZE(DriverFunctions, 4 * DRIVER_SLOTS);
 
+/* No exception ever leaves the driver. */
+#ifdef __cplusplus
+#define VQ_NOTHROW noexcept
+#else
+#define VQ_NOTHROW
+#endif
+
 /* Exports, by ordinal on Windows and by name natively. */
-DriverFunctions* __cdecl gdiGetDriverFunctions(void);                                 /* 10000 */
-void __cdecl gdiGetPalette(HPALETTE* phPal, RGBQUAD** pptPal);                         /* 10001 */
-void __cdecl gdiGetBackBuffer(BYTE** ppbBuffer, int* pnHeight, int* pnWidth);         /* 10002 */
-HostCallbacks* __cdecl gdiGetHostCallbacks(void);                                      /* 10003 */
+DriverFunctions* __cdecl gdiGetDriverFunctions(void) VQ_NOTHROW;                      /* 10000 */
+void __cdecl gdiGetPalette(HPALETTE* phPal, RGBQUAD** pptPal) VQ_NOTHROW;              /* 10001 */
+void __cdecl gdiGetBackBuffer(BYTE** ppbBuffer, int* pnHeight, int* pnWidth) VQ_NOTHROW; /* 10002 */
+HostCallbacks* __cdecl gdiGetHostCallbacks(void) VQ_NOTHROW;                           /* 10003 */
 
 typedef DriverFunctions* (__cdecl *PFNGETDRIVERFUNCTIONS)(void);
 typedef void (__cdecl *PFNGETPALETTE)(HPALETTE* phPal, RGBQUAD** pptPal);

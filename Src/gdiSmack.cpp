@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-extern "C" {
 #include "gdiInternal.h"
-}
 #include "Oskel.h"
 #include "Tuk.h"
 #include "VqCMP.h"
@@ -33,7 +31,7 @@ constinit int gnMovieFrameWidth = 0;
 constinit int gnMovieFrameHeight = 0;
 
 /* Entry i of a palette whose entries are nStride bytes, red, green, blue first. */
-void BuildMovieRemap(const BYTE* pbPalette, int nStride)
+void BuildMovieRemap(const BYTE* pbPalette, int nStride) noexcept
 {
     for (int i = 0; i < 256; i++, pbPalette += nStride)
         gabMovieRemap[i] = static_cast<BYTE>(
@@ -43,7 +41,7 @@ void BuildMovieRemap(const BYTE* pbPalette, int nStride)
 /* The frame buffer's picture with its bottom-left corner at column nLeft, row nBottom - 1,
  * clipped to the back buffer. Bounds are worked out in 64 bits: the host's position may be
  * anywhere in the 32-bit range. */
-void CopyMovieFrame(const MovieState* ptMovie)
+void CopyMovieFrame(const MovieState* ptMovie) noexcept
 {
     if (!gpbOffscreenBuffer || !gpbMovieFrame || gptMovieOwner != ptMovie)
         return;
@@ -55,15 +53,15 @@ void CopyMovieFrame(const MovieState* ptMovie)
     const int64_t nY1 = std::min<int64_t>(nTop + nH, gnBufferHeight);
     if (nX0 >= nX1 || nY0 >= nY1)
         return;
-    const MovieSurface tDst = {gpbOffscreenBuffer + nY0 * gnBufferWidth + nX0,
-                               static_cast<int>(nX1 - nX0), static_cast<int>(nY1 - nY0),
-                               gnBufferWidth};
-    gdiRemapRows(&tDst, gpbMovieFrame + (nY0 - nTop) * nW + (nX0 - nLeft),
+    const Surface8 tDst = BackBuffer().Part(static_cast<int>(nX0), static_cast<int>(nY0),
+                                            static_cast<int>(nX1 - nX0),
+                                            static_cast<int>(nY1 - nY0));
+    gdiRemapRows(tDst, gpbMovieFrame + (nY0 - nTop) * nW + (nX0 - nLeft),
                  static_cast<int>(nW), gabMovieRemap);
 }
 
 /* Takes a zeroed frame buffer for ptMovie. */
-void TakeMovieFrame(const MovieState* ptMovie, int nWidth, int nHeight, int nLine)
+void TakeMovieFrame(const MovieState* ptMovie, int nWidth, int nHeight, int nLine) noexcept
 {
     const unsigned nBytes = static_cast<unsigned>(nWidth) * static_cast<unsigned>(nHeight);
     gpbMovieFrame = static_cast<BYTE*>(TukAlloc(nBytes, gszSmack, nLine, 0));
@@ -73,7 +71,7 @@ void TakeMovieFrame(const MovieState* ptMovie, int nWidth, int nHeight, int nLin
     gptMovieOwner = ptMovie;
 }
 
-void OpenBanner(const char* pszName, MovieState* ptMovie)
+void OpenBanner(const char* pszName, MovieState* ptMovie) noexcept
 {
     TakeMovieFrame(ptMovie, BANNER_WIDTH, BANNER_HEIGHT, 81);
     void* pData = nullptr;
@@ -95,7 +93,7 @@ void OpenBanner(const char* pszName, MovieState* ptMovie)
     BuildMovieRemap(abPalette, 4);
 }
 
-void OpenSmack(const char* pszName, MovieState* ptMovie)
+void OpenSmack(const char* pszName, MovieState* ptMovie) noexcept
 {
     Smack* pSmack = SmackOpen(pszName, SMACKTRACKS, SMACKAUTOEXTRA);
     ptMovie->pSmack = pSmack;
@@ -114,7 +112,7 @@ void OpenSmack(const char* pszName, MovieState* ptMovie)
     gbMoviePaletteReady = 0;
 }
 
-void UpdateSmack(MovieState* ptMovie)
+void UpdateSmack(MovieState* ptMovie) noexcept
 {
     Smack* pSmack = static_cast<Smack*>(ptMovie->pSmack);
     if (!pSmack)
@@ -135,7 +133,7 @@ void UpdateSmack(MovieState* ptMovie)
         SmackNextFrame(pSmack);
     }
     /* A pause stops the copy, not the playing. */
-    if (gbPaused || !gbMoviePaletteReady)
+    if (IsPaused() || !gbMoviePaletteReady)
         return;
     CopyMovieFrame(ptMovie);
 }
@@ -146,12 +144,11 @@ constinit BYTE* gpbMovieFrame = nullptr;
 constinit BYTE gabMovieRemap[256] = {};
 constinit int gbMoviePaletteReady = 0;
 
-void gdiRemapRows(const MovieSurface* ptDst, const BYTE* pbSrc, int nSrcPitch,
-                  const BYTE* pabRemap)
+void gdiRemapRows(Surface8 tDst, const BYTE* pbSrc, int nSrcPitch, const BYTE* pabRemap) noexcept
 {
-    const int nWidth = ptDst->nWidth;
-    BYTE* pbDst = ptDst->pbPixels;
-    for (int nRow = 0; nRow < ptDst->nHeight; nRow++, pbDst += ptDst->nPitch, pbSrc += nSrcPitch) {
+    const int nWidth = tDst.nWidth;
+    for (int nRow = 0; nRow < tDst.nHeight; nRow++, pbSrc += nSrcPitch) {
+        BYTE* pbDst = tDst.Row(nRow);
         /* Four independent lookups per step keep both load ports busy. */
         int c = 0;
         for (; c + 4 <= nWidth; c += 4) {
@@ -167,7 +164,7 @@ void gdiRemapRows(const MovieSurface* ptDst, const BYTE* pbSrc, int nSrcPitch,
     }
 }
 
-void __cdecl gdiMovieOpen(const char* pszName, MovieState* ptMovie, char chKind)
+void __cdecl gdiMovieOpen(const char* pszName, MovieState* ptMovie, char chKind) noexcept
 {
     if (chKind != 's' && chKind != 'p') {
         ptMovie->chKind = chKind;
@@ -193,11 +190,11 @@ void __cdecl gdiMovieOpen(const char* pszName, MovieState* ptMovie, char chKind)
         OpenSmack(pszName, ptMovie);
 }
 
-void __cdecl gdiMovieUpdate(MovieState* ptMovie)
+void __cdecl gdiMovieUpdate(MovieState* ptMovie) noexcept
 {
     switch (ptMovie->chKind) {
     case 'p':
-        if (!gbPaused)
+        if (!IsPaused())
             CopyMovieFrame(ptMovie);
         break;
     case 's':
@@ -208,7 +205,7 @@ void __cdecl gdiMovieUpdate(MovieState* ptMovie)
     }
 }
 
-void __cdecl gdiMovieClose(MovieState* ptMovie)
+void __cdecl gdiMovieClose(MovieState* ptMovie) noexcept
 {
     if (gpbMovieFrame && gptMovieOwner == ptMovie) {
         TukFree(gpbMovieFrame, gszSmack, 240, 0);

@@ -1,37 +1,49 @@
-/* Fills and lines in the 1344 x 700 mode, each beside its reference in the same run:
- * memset for the clear and the plain fill, a plain byte loop through a 256-byte table for the
- * remap and blend fills, and the per-pixel-clipped stepper for lines. The ratios are printed
- * after the table. */
+/* Fills and lines in every display mode, each beside its reference in the same run: memset
+ * for the clear and the plain fill, a plain byte loop through a 256-byte table for the remap
+ * and blend fills, and the per-pixel-clipped stepper for lines. The ratios are printed after
+ * the table, per mode. */
 #include <windows.h>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
-extern "C" {
-#include "gdiInternal.h"
+#include "benchLoop.h"
+#include "engineOracle.h"
 #include "gdiEngine.h"
-}
+#include "gdiInternal.h"
+#include "gdiModes.h"
 
-static const int W = 1344, H = 700;
+namespace {
 
-/* The driver draws into a block of ours, as it would into the window's section. */
+constexpr int kModes[] = {0, 1, 3};
+
+/* Fill variants, by the DrawMode that picks them. */
+enum Variant { VARIANT_PLAIN, VARIANT_REMAP, VARIANT_BLEND };
+constexpr int kVariantMode[] = {5, 3, 0};
+constexpr const char* kVariantName[] = {"plain", "remap", "blend"};
+
+/* The driver draws into a block of ours, as it would into the window's section; one per
+ * mode, made once. */
 struct Scene {
-    std::vector<BYTE> abBuffer;
-    std::vector<BYTE> abRemap, abBlend;
-    Scene() : abBuffer((size_t)W * H), abRemap(256), abBlend(65536)
+    int W, H;
+    std::vector<BYTE> abBuffer, abRemap, abBlend;
+    explicit Scene(int nMode)
+        : W(DisplayModeFor(nMode).nWidth), H(DisplayModeFor(nMode).nHeight),
+          abBuffer((size_t)W * H), abRemap(256), abBlend(65536)
     {
         std::mt19937 rng(7);
-        for (auto& b : abBuffer)
-            b = (BYTE)rng();
-        for (auto& b : abRemap)
-            b = (BYTE)rng();
-        for (auto& b : abBlend)
-            b = (BYTE)rng();
+        for (auto* v : {&abBuffer, &abRemap, &abBlend})
+            for (auto& b : *v)
+                b = (BYTE)rng();
+    }
+    /* Points the driver at this scene's buffer and tables. */
+    Scene& Use()
+    {
         gpbOffscreenBuffer = abBuffer.data();
         gnBufferWidth = W;
         gnBufferHeight = H;
@@ -39,148 +51,93 @@ struct Scene {
         t.apbTables[CT_BLEND_MODE0] = abBlend.data();
         t.apbTables[CT_REMAP_MODE3] = abRemap.data();
         gdiSetColorTables(&t);
+        return *this;
     }
+    /* The fills reach one short of the last column and row. */
+    int64_t FillBytes() const { return (int64_t)(W - 1) * (H - 1); }
 };
 
-static Scene& TheScene()
+Scene& SceneFor(int nMode)
 {
-    static Scene scene;
-    return scene;
+    static std::map<int, Scene> scenes;
+    auto it = scenes.try_emplace(nMode, nMode).first;
+    return it->second.Use();
 }
-
-/* The fills reach one short of the last column and row. */
-static const int kFillWidth = W - 1, kFillHeight = H - 1;
-static const int64_t kFillBytes = (int64_t)kFillWidth * kFillHeight;
 
 /* ---- clear and plain fill against memset ---- */
 
-static void BM_ClearScreen(benchmark::State& state)
+void BM_ClearScreen(benchmark::State& state)
 {
-    Scene& s = TheScene();
+    Scene& s = SceneFor((int)state.range(0));
     DriverFunctions* pFuncs = gdiGetDriverFunctions();
-    for (auto _ : state) {
-        pFuncs->gdiClearScreen(0);
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)W * H);
+    TimedLoop(state, (int64_t)s.W * s.H, Work::Bytes,
+              [&] { pFuncs->gdiClearScreen(0); });
 }
-BENCHMARK(BM_ClearScreen);
 
-static void BM_MemsetWholeBuffer(benchmark::State& state)
+void BM_MemsetWholeBuffer(benchmark::State& state)
 {
-    Scene& s = TheScene();
-    for (auto _ : state) {
-        memset(s.abBuffer.data(), 0, (size_t)W * H);
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)W * H);
+    Scene& s = SceneFor((int)state.range(0));
+    TimedLoop(state, (int64_t)s.W * s.H, Work::Bytes,
+              [&] { memset(s.abBuffer.data(), 0, s.abBuffer.size()); });
 }
-BENCHMARK(BM_MemsetWholeBuffer);
 
-static void BM_FillRectMode_Plain(benchmark::State& state)
+void BM_FillRect(benchmark::State& state)
 {
-    Scene& s = TheScene();
-    for (auto _ : state) {
-        gdiFillRectMode(0, 0, W, H, 0x21, 5);
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kFillBytes);
-}
-BENCHMARK(BM_FillRectMode_Plain);
-
-static void BM_FillRect(benchmark::State& state)
-{
-    Scene& s = TheScene();
-    for (auto _ : state) {
-        RECT rc = {0, 0, W, H};
+    Scene& s = SceneFor((int)state.range(0));
+    TimedLoop(state, s.FillBytes(), Work::Bytes, [&] {
+        RECT rc = {0, 0, s.W, s.H};
         gdiFillRect(&rc, 0x22);
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kFillBytes);
+    });
 }
-BENCHMARK(BM_FillRect);
 
 /* The library's memset, which the compiler must not expand in line for a known size. */
-static void* (*volatile gpfnMemset)(void*, int, size_t) = memset;
+void* (*volatile gpfnMemset)(void*, int, size_t) = memset;
 
-/* memset over the very bytes a full-buffer fill writes: 699 rows of 1343. */
-static void BM_MemsetFillRows(benchmark::State& state)
+/* memset over the very bytes a full-buffer fill writes, row by row. */
+void BM_MemsetFillRows(benchmark::State& state)
 {
-    Scene& s = TheScene();
-    for (auto _ : state) {
+    Scene& s = SceneFor((int)state.range(0));
+    TimedLoop(state, s.FillBytes(), Work::Bytes, [&] {
         void* (*pfnMemset)(void*, int, size_t) = gpfnMemset;
         BYTE* pb = s.abBuffer.data();
-        for (int y = 0; y < kFillHeight; y++, pb += W)
-            pfnMemset(pb, 0x24, (size_t)kFillWidth);
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kFillBytes);
+        for (int y = 0; y < s.H - 1; y++, pb += s.W)
+            pfnMemset(pb, 0x24, (size_t)s.W - 1);
+    });
 }
-BENCHMARK(BM_MemsetFillRows);
 
 /* The same number of bytes in one run, for comparison: stricter than the fills' rows. */
-static void BM_MemsetFillBytes(benchmark::State& state)
+void BM_MemsetFillBytes(benchmark::State& state)
 {
-    Scene& s = TheScene();
-    for (auto _ : state) {
-        memset(s.abBuffer.data(), 0x23, (size_t)kFillBytes);
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kFillBytes);
+    Scene& s = SceneFor((int)state.range(0));
+    TimedLoop(state, s.FillBytes(), Work::Bytes,
+              [&] { memset(s.abBuffer.data(), 0x23, (size_t)s.FillBytes()); });
 }
-BENCHMARK(BM_MemsetFillBytes);
 
-/* ---- remap and blend against a plain byte loop ---- */
+/* ---- the fill variants against their references ---- */
+
+void BM_FillRectMode(benchmark::State& state)
+{
+    Scene& s = SceneFor((int)state.range(0));
+    const int nMode = kVariantMode[state.range(1)];
+    TimedLoop(state, s.FillBytes(), Work::Bytes,
+              [&] { gdiFillRectMode(0, 0, s.W, s.H, 0x57, nMode); });
+}
 
 __attribute__((noinline, aligned(64)))
-static void PlainTableLoop(BYTE* pb, int nWidth, int nHeight, const BYTE* pbTable)
+void PlainTableLoop(BYTE* pb, int nWidth, int nHeight, int nPitch, const BYTE* pbTable)
 {
-    for (int y = 0; y < nHeight; y++, pb += W)
+    for (int y = 0; y < nHeight; y++, pb += nPitch)
         for (int x = 0; x < nWidth; x++)
             pb[x] = pbTable[pb[x]];
 }
 
-static void BM_PlainTableLoop(benchmark::State& state)
+void BM_PlainTableLoop(benchmark::State& state)
 {
-    Scene& s = TheScene();
-    for (auto _ : state) {
-        PlainTableLoop(s.abBuffer.data(), kFillWidth, kFillHeight, s.abRemap.data());
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kFillBytes);
+    Scene& s = SceneFor((int)state.range(0));
+    TimedLoop(state, s.FillBytes(), Work::Bytes, [&] {
+        PlainTableLoop(s.abBuffer.data(), s.W - 1, s.H - 1, s.W, s.abRemap.data());
+    });
 }
-BENCHMARK(BM_PlainTableLoop);
-
-static void BM_FillRectMode_Remap(benchmark::State& state)
-{
-    Scene& s = TheScene();
-    for (auto _ : state) {
-        gdiFillRectMode(0, 0, W, H, 0, 3);
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kFillBytes);
-}
-BENCHMARK(BM_FillRectMode_Remap);
-
-static void BM_FillRectMode_Blend(benchmark::State& state)
-{
-    Scene& s = TheScene();
-    for (auto _ : state) {
-        gdiFillRectMode(0, 0, W, H, 0x57, 0);
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kFillBytes);
-}
-BENCHMARK(BM_FillRectMode_Blend);
 
 /* ---- lines against the per-pixel-clipped stepper ---- */
 
@@ -190,85 +147,88 @@ struct Line {
 
 /* Long lines, half of them wholly inside and half running out of the buffer by up to
  * 3000 pixels past an edge. */
-static const std::vector<Line>& Lines()
+std::vector<Line> LinesFor(int W, int H)
 {
-    static std::vector<Line> lines;
-    if (lines.empty()) {
-        std::mt19937 rng(11);
-        while (lines.size() < 64) {
-            Line l = {(int)(rng() % W), (int)(rng() % H), (int)(rng() % W), (int)(rng() % H)};
-            if (lines.size() % 2) {
-                l.x2 = (int)(rng() % (W + 6000)) - 3000;
-                l.y2 = (int)(rng() % (H + 6000)) - 3000;
-                if (l.x2 >= 0 && l.x2 < W && l.y2 >= 0 && l.y2 < H)
-                    continue;
-            }
-            if (std::max(std::abs(l.x2 - l.x1), std::abs(l.y2 - l.y1)) < 500)
+    std::vector<Line> lines;
+    std::mt19937 rng(11);
+    while (lines.size() < 64) {
+        Line l = {(int)(rng() % W), (int)(rng() % H), (int)(rng() % W), (int)(rng() % H)};
+        if (lines.size() % 2) {
+            l.x2 = (int)(rng() % (W + 6000)) - 3000;
+            l.y2 = (int)(rng() % (H + 6000)) - 3000;
+            if (l.x2 >= 0 && l.x2 < W && l.y2 >= 0 && l.y2 < H)
                 continue;
-            lines.push_back(l);
         }
+        if (std::max(std::abs(l.x2 - l.x1), std::abs(l.y2 - l.y1)) < 500)
+            continue;
+        lines.push_back(l);
     }
     return lines;
 }
 
 /* Pixels the lines write inside the buffer: the same work for both. */
-static int64_t InsidePixels()
+int64_t InsidePixels(Scene& s, const std::vector<Line>& lines)
 {
-    static int64_t n = -1;
-    if (n < 0) {
-        Scene& s = TheScene();
+    int64_t n = 0;
+    for (const Line& l : lines) {
         memset(s.abBuffer.data(), 0, s.abBuffer.size());
-        n = 0;
-        for (const Line& l : Lines()) {
-            gdiDrawLinePlain(l.x1, l.y1, l.x2, l.y2, 1);
-            for (BYTE b : s.abBuffer)
-                n += b;
-            memset(s.abBuffer.data(), 0, s.abBuffer.size());
-        }
+        gdiDrawLinePlain(l.x1, l.y1, l.x2, l.y2, 1);
+        for (BYTE b : s.abBuffer)
+            n += b;
     }
     return n;
 }
 
-static void BM_DrawLinePlain(benchmark::State& state)
+/* Variant 0: the driver's line, 1: the oracle's. */
+void BM_DrawLine(benchmark::State& state)
 {
-    Scene& s = TheScene();
-    int64_t nPixels = InsidePixels();
-    for (auto _ : state) {
-        for (const Line& l : Lines())
-            gdiDrawLinePlain(l.x1, l.y1, l.x2, l.y2, 0x31);
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * nPixels);
+    Scene& s = SceneFor((int)state.range(0));
+    const std::vector<Line> lines = LinesFor(s.W, s.H);
+    const int64_t nPixels = InsidePixels(s, lines);
+    if (state.range(1) == 0)
+        TimedLoop(state, nPixels, Work::Items, [&] {
+            for (const Line& l : lines)
+                gdiDrawLine(l.x1, l.y1, l.x2, l.y2, 0x32, 0);
+        });
+    else
+        TimedLoop(state, nPixels, Work::Items, [&] {
+            for (const Line& l : lines)
+                gdiDrawLinePlain(l.x1, l.y1, l.x2, l.y2, 0x31);
+        });
 }
-BENCHMARK(BM_DrawLinePlain);
 
-static void BM_DrawLine(benchmark::State& state)
+/* A line from (-2e9, 5) to (2e9, 7): its cost is that of the pixels it writes. */
+void BM_DrawLineFar(benchmark::State& state)
 {
-    Scene& s = TheScene();
-    int64_t nPixels = InsidePixels();
-    for (auto _ : state) {
-        for (const Line& l : Lines())
-            gdiDrawLine(l.x1, l.y1, l.x2, l.y2, 0x32, 0);
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * nPixels);
+    Scene& s = SceneFor((int)state.range(0));
+    TimedLoop(state, s.W, Work::Items,
+              [&] { gdiDrawLine(-2000000000, 5, 2000000000, 7, 0x33, 0); });
 }
-BENCHMARK(BM_DrawLine);
 
-/* A line from (-2e9, 5) to (2e9, 7): its cost is that of the 1344 pixels it writes. */
-static void BM_DrawLineFar(benchmark::State& state)
+void ModeArgs(benchmark::internal::Benchmark* b)
 {
-    Scene& s = TheScene();
-    for (auto _ : state) {
-        gdiDrawLine(-2000000000, 5, 2000000000, 7, 0x33, 0);
-        benchmark::DoNotOptimize(s.abBuffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * W);
+    b->ArgName("mode");
+    for (int nMode : kModes)
+        b->Arg(nMode);
 }
-BENCHMARK(BM_DrawLineFar);
+
+void ModeVariantArgs(benchmark::internal::Benchmark* b, int nVariants)
+{
+    b->ArgNames({"mode", "variant"});
+    for (int nMode : kModes)
+        for (int v = 0; v < nVariants; v++)
+            b->Args({nMode, v});
+}
+
+BENCHMARK(BM_ClearScreen)->Apply(ModeArgs);
+BENCHMARK(BM_MemsetWholeBuffer)->Apply(ModeArgs);
+BENCHMARK(BM_FillRect)->Apply(ModeArgs);
+BENCHMARK(BM_MemsetFillRows)->Apply(ModeArgs);
+BENCHMARK(BM_MemsetFillBytes)->Apply(ModeArgs);
+BENCHMARK(BM_FillRectMode)->Apply([](auto* b) { ModeVariantArgs(b, 3); });
+BENCHMARK(BM_PlainTableLoop)->Apply(ModeArgs);
+BENCHMARK(BM_DrawLine)->Apply([](auto* b) { ModeVariantArgs(b, 2); });
+BENCHMARK(BM_DrawLineFar)->Apply(ModeArgs);
 
 /* ---- ratios ---- */
 
@@ -285,16 +245,18 @@ public:
     std::map<std::string, double> times;
 };
 
-static void PrintRatio(const RatioReporter& rep, const char* pszWhat, const char* pszOurs,
-                       const char* pszReference, double fTarget)
+void PrintRatio(const RatioReporter& rep, const std::string& what, const std::string& ours,
+                const std::string& reference, double fTarget)
 {
-    auto a = rep.times.find(pszOurs), b = rep.times.find(pszReference);
+    auto a = rep.times.find(ours), b = rep.times.find(reference);
     if (a == rep.times.end() || b == rep.times.end() || a->second <= 0)
         return;
-    double fRatio = b->second / a->second;
-    printf("%-34s %6.2fx %-22s (target %.1fx: %s)\n", pszWhat, fRatio, pszReference, fTarget,
-           fRatio >= fTarget ? "met" : "NOT met");
+    const double fRatio = b->second / a->second;
+    printf("  %-30s %6.2fx %-32s (target %.1fx: %s)\n", what.c_str(), fRatio,
+           reference.c_str(), fTarget, fRatio >= fTarget ? "met" : "NOT met");
 }
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -305,13 +267,23 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&rep);
     printf("\nspeed against the reference (%s remap kernel):\n",
            gdiRemapIsVectored() ? "32-byte vector" : "plain");
-    PrintRatio(rep, "clear", "BM_ClearScreen", "BM_MemsetWholeBuffer", 0.9);
-    PrintRatio(rep, "full-buffer plain fill (mode)", "BM_FillRectMode_Plain", "BM_MemsetFillRows", 0.9);
-    PrintRatio(rep, "full-buffer plain fill (rect)", "BM_FillRect", "BM_MemsetFillRows", 0.9);
-    PrintRatio(rep, "  ... against one memset", "BM_FillRectMode_Plain", "BM_MemsetFillBytes", 0.9);
-    PrintRatio(rep, "remap fill", "BM_FillRectMode_Remap", "BM_PlainTableLoop", 3.0);
-    PrintRatio(rep, "blend fill", "BM_FillRectMode_Blend", "BM_PlainTableLoop", 3.0);
-    PrintRatio(rep, "lines, half partly outside", "BM_DrawLine", "BM_DrawLinePlain", 2.0);
+    for (int nMode : kModes) {
+        const std::string m = "/mode:" + std::to_string(nMode);
+        const DisplayModeInfo& t = DisplayModeFor(nMode);
+        printf("%d x %d:\n", t.nWidth, t.nHeight);
+        PrintRatio(rep, "clear", "BM_ClearScreen" + m, "BM_MemsetWholeBuffer" + m, 0.9);
+        PrintRatio(rep, "full-buffer plain fill (rect)", "BM_FillRect" + m,
+                   "BM_MemsetFillRows" + m, 0.9);
+        for (int v = 0; v < 3; v++)
+            PrintRatio(rep, std::string(kVariantName[v]) + " fill (mode)",
+                       "BM_FillRectMode" + m + "/variant:" + std::to_string(v),
+                       v == VARIANT_PLAIN ? "BM_MemsetFillRows" + m : "BM_PlainTableLoop" + m,
+                       v == VARIANT_PLAIN ? 0.9 : 3.0);
+        PrintRatio(rep, "  ... against one memset", "BM_FillRectMode" + m + "/variant:0",
+                   "BM_MemsetFillBytes" + m, 0.9);
+        PrintRatio(rep, "lines, half partly outside", "BM_DrawLine" + m + "/variant:0",
+                   "BM_DrawLine" + m + "/variant:1", 2.0);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -7,9 +7,7 @@
 #include <cstring>
 #include <random>
 #include <vector>
-extern "C" {
 #include "gdiInternal.h"
-}
 
 namespace {
 
@@ -34,9 +32,9 @@ struct Frame {
 void BM_MovieCopyKernel(benchmark::State& state)
 {
     Frame f;
-    const MovieSurface tDst = {f.Dst(), FW, FH, BW};
+    const Surface8 tDst = {f.Dst(), FW, FH, BW};
     for (auto _ : state) {
-        gdiRemapRows(&tDst, f.abFrame.data(), FW, f.abRemap);
+        gdiRemapRows(tDst, f.abFrame.data(), FW, f.abRemap);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * FW * FH);

@@ -1,13 +1,16 @@
-/* Sprite and tile slots: the reject path of a sprite wholly off screen, a 64 x 100 sprite
- * drawn on screen through the stand-in (by variant), SDL2's colour-keyed RLE blit of the same
- * picture on 8-bit surfaces as the peer of the plain loop, and tile culling per block. */
+/* Sprite and tile slots in every display mode: the reject path of a sprite wholly off screen,
+ * a 64 x 100 sprite drawn on screen through the stand-in (by variant), SDL2's colour-keyed RLE
+ * blit of the same picture on 8-bit surfaces as the peer of the plain loop, and tile culling
+ * per block. */
 #include <benchmark/benchmark.h>
 #include <SDL.h>
 #include <cstring>
 #include <random>
 #include <vector>
-extern "C" {
+#include "benchLoop.h"
 #include "gdiInternal.h"
+#include "gdiModes.h"
+extern "C" {
 #include "VqCmpLoad.h"
 #include "nativewin.h"
 }
@@ -63,19 +66,22 @@ HostCallbacks gtCallbacks;
 void __cdecl NoBuffer(BYTE*, int, int, int) {}
 void __cdecl NoBlock(void*, int, int) {}
 
-/* The driver with an 800 x 600 buffer, a colour-table record and the sprite loaded. */
+constexpr int kModes[] = {0, 1, 3};
+
+/* The driver with a window, a colour-table record and the sprite loaded. */
 struct Scene {
     VqCmpSprite* ptSprite;
     CelRef tCel;
     std::vector<BYTE> abTables;
     ColorTables tTables;
     std::vector<BYTE> abPicture = Picture();
+    int nMode = 1;
     Scene()
     {
         gtCallbacks.pfnBufferChanged = NoBuffer;
         gtCallbacks.pfnDrawBlock = NoBlock;
         gdiGetDriverFunctions()->gdiInit(&gtInfo, &gtCallbacks);
-        gdiGetDriverFunctions()->gdiOpenWindow(NativeCreateWindow(800, 600), 1);
+        gdiGetDriverFunctions()->gdiOpenWindow(NativeCreateWindow(1344, 700), nMode);
         std::vector<BYTE> file = SpriteFile(abPicture);
         ptSprite = VqCmpLoadSprite(file.data(), (unsigned)file.size(), nullptr, 0);
         VqCmpBindCel(&tCel, ptSprite, 0);
@@ -88,6 +94,14 @@ struct Scene {
         gdiSetColorTables(&tTables);
         VqCmpDeclareBlendTable(tTables.apbTables[CT_BLEND_MODE2]);
     }
+    /* The buffer of a display mode, made anew only when the mode changes. */
+    const DisplayModeInfo& Mode(int nNewMode)
+    {
+        if (nNewMode != nMode)
+            gdiGetDriverFunctions()->gdiChangeDisplayMode(0, nNewMode);
+        nMode = nNewMode;
+        return DisplayModeFor(nMode);
+    }
 };
 Scene& TheScene()
 {
@@ -95,41 +109,50 @@ Scene& TheScene()
     return tScene;
 }
 
+void ModeArgs(benchmark::internal::Benchmark* b, const char* pszSecond, int nSecond)
+{
+    b->ArgNames({"mode", pszSecond});
+    for (int nMode : kModes)
+        for (int k = 0; k < nSecond; k++)
+            b->Args({nMode, k});
+}
+
 void BM_SpriteRejectOffscreen(benchmark::State& state)
 {
     Scene& s = TheScene();
+    s.Mode((int)state.range(0));
     int nResult = 0;
-    for (auto _ : state) {
-        nResult += gdiDrawSpriteEx(&s.tCel, -5000, 300, 40, 0, nullptr);
-        benchmark::DoNotOptimize(nResult);
-    }
-    state.SetItemsProcessed(state.iterations());
+    TimedLoop(state, 1, Work::Items,
+              [&] { return nResult += gdiDrawSpriteEx(&s.tCel, -5000, 300, 40, 0, nullptr); });
 }
-BENCHMARK(BM_SpriteRejectOffscreen);
+BENCHMARK(BM_SpriteRejectOffscreen)->Apply([](auto* b) { ModeArgs(b, "none", 1); });
 
-/* Variant: 0 plain, 1 lit, 2 lit and recoloured, 3 remap, 4 blend. */
+/* Variant: 0 plain, 1 lit, 2 lit and recoloured, 3 remap, 4 blend; the sprite stands in the
+ * middle of the mode's buffer. */
 void BM_SpriteOnScreen(benchmark::State& state)
 {
     Scene& s = TheScene();
+    const DisplayModeInfo& tMode = s.Mode((int)state.range(0));
     static const int anLight[] = {255, 40, 40, 255, 255}, anMode[] = {5, 5, 5, 3, 2};
-    int v = (int)state.range(0);
-    for (auto _ : state) {
-        int n = v == 2 ? gdiDrawSpriteRecolored(&s.tCel, 400, 350, anLight[v], anMode[v], 3)
-                       : gdiDrawSpriteEx(&s.tCel, 400, 350, anLight[v], anMode[v], nullptr);
-        benchmark::DoNotOptimize(n);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * W * H);
+    const int v = (int)state.range(1), x = tMode.nWidth / 2, y = tMode.nHeight / 2 + H / 2;
+    int n = 0;
+    TimedLoop(state, W * H, Work::Items, [&] {
+        n = v == 2 ? gdiDrawSpriteRecolored(&s.tCel, x, y, anLight[v], anMode[v], 3)
+                   : gdiDrawSpriteEx(&s.tCel, x, y, anLight[v], anMode[v], nullptr);
+    });
 }
-BENCHMARK(BM_SpriteOnScreen)->DenseRange(0, 4)->ArgName("variant");
+BENCHMARK(BM_SpriteOnScreen)->Apply([](auto* b) { ModeArgs(b, "variant", 5); });
 
-/* The peer of the plain loop: the same picture, colour key 0, RLE, 8-bit to 8-bit. */
+/* The peer of the plain loop: the same picture, colour key 0, RLE, 8-bit to 8-bit, onto a
+ * surface of the mode's size. */
 void BM_SdlRleBlit(benchmark::State& state)
 {
     Scene& s = TheScene();
+    const DisplayModeInfo& tMode = DisplayModeFor((int)state.range(0));
     SDL_Surface* ptSrc = SDL_CreateRGBSurfaceWithFormatFrom(s.abPicture.data(), W, H, 8, W,
                                                             SDL_PIXELFORMAT_INDEX8);
-    SDL_Surface* ptDst = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 8, SDL_PIXELFORMAT_INDEX8);
+    SDL_Surface* ptDst = SDL_CreateRGBSurfaceWithFormat(0, tMode.nWidth, tMode.nHeight, 8,
+                                                        SDL_PIXELFORMAT_INDEX8);
     SDL_Color aColors[256];
     for (int i = 0; i < 256; i++)
         aColors[i] = {(Uint8)i, (Uint8)(255 - i), (Uint8)(i / 2), 255};
@@ -137,20 +160,20 @@ void BM_SdlRleBlit(benchmark::State& state)
     SDL_SetSurfacePalette(ptDst, ptSrc->format->palette);
     SDL_SetColorKey(ptSrc, SDL_TRUE, 0);
     SDL_SetSurfaceRLE(ptSrc, 1);
-    SDL_Rect tDst = {400 - W / 2, 350 - H, W, H};
-    SDL_BlitSurface(ptSrc, nullptr, ptDst, &tDst);  /* encodes the RLE once */
-    for (auto _ : state) {
-        SDL_Rect t = tDst;
-        benchmark::DoNotOptimize(SDL_BlitSurface(ptSrc, nullptr, ptDst, &t));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * W * H);
+    const SDL_Rect tDst = {tMode.nWidth / 2 - W / 2, tMode.nHeight / 2 - H / 2, W, H};
+    SDL_Rect t = tDst;
+    SDL_BlitSurface(ptSrc, nullptr, ptDst, &t);  /* encodes the RLE once */
+    int n = 0;
+    TimedLoop(state, W * H, Work::Items, [&] {
+        t = tDst;
+        n = SDL_BlitSurface(ptSrc, nullptr, ptDst, &t);
+    });
     SDL_FreeSurface(ptSrc);
     SDL_FreeSurface(ptDst);
 }
-BENCHMARK(BM_SdlRleBlit);
+BENCHMARK(BM_SdlRleBlit)->Apply([](auto* b) { ModeArgs(b, "none", 1); });
 
-/* One tile of 1024 blocks on a grid twice the screen's width: about half are culled. */
+/* One tile of 1024 blocks on a grid twice the widest screen: about half are culled. */
 VqCmpTileSet* GridTiles()
 {
     std::vector<BYTE> v = {'V', 'Q', 'T', 'L'};
@@ -169,16 +192,15 @@ VqCmpTileSet* GridTiles()
 
 void BM_TileCulling(benchmark::State& state)
 {
-    TheScene();
+    Scene& s = TheScene();
+    s.Mode((int)state.range(0));
     static VqCmpTileSet* ptSet = GridTiles();
     TileRecord tTile = {};
     VqCmpBindTile(&tTile, ptSet, 0);
-    int nHalf = (int)state.range(0);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(gdiDrawTile(&tTile, 0, 0, 0, nHalf));
-    state.SetItemsProcessed(state.iterations() * 1024);
+    const int nHalf = (int)state.range(1);
+    TimedLoop(state, 1024, Work::Items, [&] { return gdiDrawTile(&tTile, 0, 0, 0, nHalf); });
 }
-BENCHMARK(BM_TileCulling)->DenseRange(0, 2)->ArgName("half");
+BENCHMARK(BM_TileCulling)->Apply([](auto* b) { ModeArgs(b, "half", 3); });
 
 }  // namespace
 

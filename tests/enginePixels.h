@@ -32,6 +32,7 @@ struct Picture {
             for (int x = nLeft; x < nRight; x++)
                 At(x, y) = b;
     }
+    void SetRect(const RECT& rc, BYTE b) { SetRect(rc.left, rc.top, rc.right, rc.bottom, b); }
 };
 
 /* The driver opened in the display mode given as the test's parameter, every pixel of its

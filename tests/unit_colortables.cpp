@@ -4,9 +4,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 #include "HostSide.h"
-extern "C" {
 #include "gdiInternal.h"
-}
 
 /* A record whose entry i is the address Entry(i), never read through. */
 static const BYTE gabRecordBytes[CT_ENTRIES] = {0};
@@ -23,14 +21,15 @@ static void SetDistinctRecord()
 struct DrawModeCase {
     int nMode;
     int nEntry;  /* -1: none */
-    int nKind;
+    TableKind nKind;
 };
 
+using enum TableKind;
 static const DrawModeCase kDrawModes[] = {
-    {0, 2, TABLE_BLEND},   {1, 1, TABLE_BLEND},  {2, 0, TABLE_BLEND},     {3, 65, TABLE_REMAP},
-    {4, 66, TABLE_REMAP},  {5, -1, TABLE_PLAIN}, {6, 67, TABLE_REMAP},    {7, -1, TABLE_PLAIN},
+    {0, 2, Blend},  {1, 1, Blend},   {2, 0, Blend},  {3, 65, Remap},
+    {4, 66, Remap}, {5, -1, Plain},  {6, 67, Remap}, {7, -1, Plain},
     /* outside 0 to 7, compared as unsigned: no table, and the plain kind */
-    {8, -1, TABLE_PLAIN},  {-1, -1, TABLE_PLAIN}, {INT_MIN, -1, TABLE_PLAIN}, {INT_MAX, -1, TABLE_PLAIN},
+    {8, -1, Plain}, {-1, -1, Plain}, {INT_MIN, -1, Plain}, {INT_MAX, -1, Plain},
 };
 
 TEST(ColorTableRules, DrawModeGivesItsEntryAndStoresItsKind)
@@ -38,7 +37,7 @@ TEST(ColorTableRules, DrawModeGivesItsEntryAndStoresItsKind)
     SetDistinctRecord();
     for (const DrawModeCase& c : kDrawModes) {
         SCOPED_TRACE(c.nMode);
-        int nKind = 99;
+        TableKind nKind = static_cast<TableKind>(99);
         const BYTE* pb = ResolveDrawMode(c.nMode, &nKind);
         EXPECT_EQ(c.nEntry < 0 ? nullptr : Entry(c.nEntry), pb);
         EXPECT_EQ(c.nKind, nKind);
@@ -99,7 +98,7 @@ TEST(ColorTableRules, NoRecordYetGivesNoTables)
     IN_FRESH_PROCESS({
         EXPECT_EQ(nullptr, gptColorTables);
         for (const DrawModeCase& c : kDrawModes) {
-            int nKind = 99;
+            TableKind nKind = static_cast<TableKind>(99);
             EXPECT_EQ(nullptr, ResolveDrawMode(c.nMode, &nKind)) << c.nMode;
             EXPECT_EQ(c.nKind, nKind) << c.nMode;
         }

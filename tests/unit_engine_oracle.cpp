@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
-extern "C" {
 #include "gdiInternal.h"
 #include "gdiEngine.h"
-}
+#include "engineOracle.h"
 
 /* Points the driver's back buffer at a block of the test's for the life of the object. */
 class OwnBuffer {
@@ -46,16 +45,16 @@ static const BYTE kPainted = 0xA7;
 TEST(SmallBuffers, FillRectIn8x6)
 {
     struct Case {
-        RECT rc, rcAfter, rcPainted;
+        RECT rc, rcAfter, rcPainted = {};
     };
     const Case cases[] = {
-        {{0, 0, 8, 6}, {0, 0, 7, 5}, {0, 0, 7, 5}},     /* 35 pixels */
-        {{-2, -2, 3, 2}, {0, 0, 3, 2}, {0, 0, 3, 2}},
-        {{-5, 0, 0, 3}, {0, 0, 0, 3}, {}},
-        {{10, 5, 20, 20}, {10, 5, 20, 20}, {}},
-        {{7, 0, 12, 3}, {7, 0, 7, 3}, {}},
-        {{2, 2, 2, 5}, {2, 2, 2, 5}, {}},
-        {{3, 3, 3, 3}, {3, 3, 3, 3}, {}},
+        {.rc = {0, 0, 8, 6}, .rcAfter = {0, 0, 7, 5}, .rcPainted = {0, 0, 7, 5}},  /* 35 pixels */
+        {.rc = {-2, -2, 3, 2}, .rcAfter = {0, 0, 3, 2}, .rcPainted = {0, 0, 3, 2}},
+        {.rc = {-5, 0, 0, 3}, .rcAfter = {0, 0, 0, 3}},
+        {.rc = {10, 5, 20, 20}, .rcAfter = {10, 5, 20, 20}},  /* wholly outside: left as it was */
+        {.rc = {7, 0, 12, 3}, .rcAfter = {7, 0, 7, 3}},
+        {.rc = {2, 2, 2, 5}, .rcAfter = {2, 2, 2, 5}},
+        {.rc = {3, 3, 3, 3}, .rcAfter = {3, 3, 3, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rc.left * 1000 + c.rc.top);
@@ -64,8 +63,7 @@ TEST(SmallBuffers, FillRectIn8x6)
         gdiFillRect(&rc, kPainted);
         EXPECT_EQ(0, memcmp(&rc, &c.rcAfter, sizeof rc));
         Picture want(8, 6, kSentinel);
-        want.SetRect(c.rcPainted.left, c.rcPainted.top, c.rcPainted.right, c.rcPainted.bottom,
-                     kPainted);
+        want.SetRect(c.rcPainted, kPainted);
         EXPECT_TRUE(BufferMatches(buf.Data(), want));
     }
 }
@@ -87,8 +85,7 @@ TEST(SmallBuffers, FillSquareIn10x8)
         OwnBuffer buf(10, 8, kSentinel);
         gdiFillSquareAt(&c.pt, c.nSize, kPainted);
         Picture want(10, 8, kSentinel);
-        want.SetRect(c.rcPainted.left, c.rcPainted.top, c.rcPainted.right, c.rcPainted.bottom,
-                     kPainted);
+        want.SetRect(c.rcPainted, kPainted);
         EXPECT_TRUE(BufferMatches(buf.Data(), want));
     }
 }
@@ -97,20 +94,21 @@ TEST(SmallBuffers, FillRectModeIn8x6)
 {
     struct Case {
         int nX1, nY1, nX2, nY2;
-        RECT rcPainted;
+        RECT rcPainted = {};
     };
     const Case cases[] = {
-        {0, 0, 8, 6, {0, 0, 7, 5}},
-        {2, 1, 2, 0, {}},           /* equal columns: the rows are never compared */
-        {1, 7, 3, 6, {}},           /* both rows clamp to 5 */
+        {.nX1 = 0, .nY1 = 0, .nX2 = 8, .nY2 = 6, .rcPainted = {0, 0, 7, 5}},
+        {.nX1 = 2, .nY1 = 1, .nX2 = 2, .nY2 = 0},  /* equal columns: the rows are never compared */
+        {.nX1 = 1, .nY1 = 7, .nX2 = 3, .nY2 = 6},  /* both rows clamp to 5 */
+        {.nX1 = 5, .nY1 = 1, .nX2 = 2, .nY2 = 4},  /* reversed columns draw nothing */
+        {.nX1 = -9, .nY1 = -9, .nX2 = 3, .nY2 = 2, .rcPainted = {0, 0, 3, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nX1 * 1000 + c.nY1);
         OwnBuffer buf(8, 6, kSentinel);
         gdiFillRectMode(c.nX1, c.nY1, c.nX2, c.nY2, kPainted, 5);
         Picture want(8, 6, kSentinel);
-        want.SetRect(c.rcPainted.left, c.rcPainted.top, c.rcPainted.right, c.rcPainted.bottom,
-                     kPainted);
+        want.SetRect(c.rcPainted, kPainted);
         EXPECT_TRUE(BufferMatches(buf.Data(), want));
     }
 }
@@ -285,6 +283,15 @@ protected:
             return (int)(rng() % (unsigned)(nLimit + 80)) - 40;
         }
     }
+    /* Two corners, each a Coordinate of the buffer's width and height. */
+    struct Corners {
+        int x1, y1, x2, y2;
+    };
+    Corners RandomCorners(int nWidth, int nHeight, int nFar)
+    {
+        return {Coordinate(nWidth, nFar), Coordinate(nHeight, nFar), Coordinate(nWidth, nFar),
+                Coordinate(nHeight, nFar)};
+    }
     void Randomise(std::vector<BYTE>& ab)
     {
         for (auto& b : ab)
@@ -323,8 +330,7 @@ TEST_F(Oracle, FillRect)
     for (const auto& size : kSizes)
         for (int k = 0; k < 300; k++) {
             int W = size[0], H = size[1];
-            int x1 = Coordinate(W, 1 << 20), x2 = Coordinate(W, 1 << 20);
-            int y1 = Coordinate(H, 1 << 20), y2 = Coordinate(H, 1 << 20);
+            auto [x1, y1, x2, y2] = RandomCorners(W, H, 1 << 20);
             RECT rc = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
             RECT rcFast = rc, rcPlain = rc;
             int nColor = (int)rng();
@@ -340,15 +346,14 @@ TEST_F(Oracle, FillRectMode)
     for (const auto& size : kSizes)
         for (int k = 0; k < 400; k++) {
             int W = size[0], H = size[1];
-            int x1 = Coordinate(W, 1 << 20), x2 = Coordinate(W, 1 << 20);
-            int y1 = Coordinate(H, 1 << 20), y2 = Coordinate(H, 1 << 20);
+            Corners c = RandomCorners(W, H, 1 << 20);
             /* rows in order, so that the call never asserts; the columns come either way */
-            if (y1 > y2)
-                std::swap(y1, y2);
+            if (c.y1 > c.y2)
+                std::swap(c.y1, c.y2);
             int nColor = (int)rng(), nMode = (int)(rng() % 12) - 2;
-            Compare(W, H, [&] { gdiFillRectMode(x1, y1, x2, y2, nColor, nMode); },
-                    [&] { gdiFillRectModePlain(x1, y1, x2, y2, nColor, nMode); },
-                    Args({W, H, x1, y1, x2, y2, nMode}));
+            Compare(W, H, [&] { gdiFillRectMode(c.x1, c.y1, c.x2, c.y2, nColor, nMode); },
+                    [&] { gdiFillRectModePlain(c.x1, c.y1, c.x2, c.y2, nColor, nMode); },
+                    Args({W, H, c.x1, c.y1, c.x2, c.y2, nMode}));
         }
 }
 
@@ -371,15 +376,14 @@ TEST_F(Oracle, DrawLine)
     for (const auto& size : kSizes)
         for (int k = 0; k < 300; k++) {
             int W = size[0], H = size[1];
-            int x1 = Coordinate(W, 30000), y1 = Coordinate(H, 30000);
-            int x2 = Coordinate(W, 30000), y2 = Coordinate(H, 30000);
+            const Corners c = RandomCorners(W, H, 30000);
             /* the plain stepper walks every position: keep its walks moderate */
-            if (llabs((long long)x2 - x1) > 100000 || llabs((long long)y2 - y1) > 100000)
+            if (llabs((long long)c.x2 - c.x1) > 100000 || llabs((long long)c.y2 - c.y1) > 100000)
                 continue;
             int nColor = (int)rng();
-            Compare(W, H, [&] { gdiDrawLine(x1, y1, x2, y2, nColor, 0); },
-                    [&] { gdiDrawLinePlain(x1, y1, x2, y2, nColor); },
-                    Args({W, H, x1, y1, x2, y2}));
+            Compare(W, H, [&] { gdiDrawLine(c.x1, c.y1, c.x2, c.y2, nColor, 0); },
+                    [&] { gdiDrawLinePlain(c.x1, c.y1, c.x2, c.y2, nColor); },
+                    Args({W, H, c.x1, c.y1, c.x2, c.y2}));
         }
 }
 
@@ -390,8 +394,8 @@ TEST_F(Oracle, DrawSegment)
         for (int k = 0; k < 300; k++) {
             int W = size[0], H = size[1];
             /* deltas past 32767 too, where only wide arithmetic holds the steps */
-            POINT pt1 = {Coordinate(W, 60000), Coordinate(H, 60000)};
-            POINT pt2 = {Coordinate(W, 60000), Coordinate(H, 60000)};
+            auto [x1, y1, x2, y2] = RandomCorners(W, H, 60000);
+            POINT pt1 = {x1, y1}, pt2 = {x2, y2};
             if (llabs((long long)pt2.x - pt1.x) > 150000 || llabs((long long)pt2.y - pt1.y) > 150000)
                 continue;
             const BYTE* pbRemap = k % 2 ? abCount.data() : nullptr;

@@ -5,9 +5,7 @@
 #include <random>
 #include <vector>
 #include <gtest/gtest.h>
-extern "C" {
 #include "gdiInternal.h"
-}
 
 TEST(MovieCopyKernel, MatchesThePlainLoopAndStaysInItsRectangle)
 {
@@ -29,8 +27,8 @@ TEST(MovieCopyKernel, MatchesThePlainLoopAndStaysInItsRectangle)
             for (int r = 0; r < nHeight; r++)
                 for (int c = 0; c < nWidth; c++)
                     want[8 + r * nDstPitch + c] = abRemap[src[r * nSrcPitch + c]];
-            const MovieSurface tDst = {dst.data() + 8, nWidth, nHeight, nDstPitch};
-            gdiRemapRows(&tDst, src.data(), nSrcPitch, abRemap);
+            const Surface8 tDst = {dst.data() + 8, nWidth, nHeight, nDstPitch};
+            gdiRemapRows(tDst, src.data(), nSrcPitch, abRemap);
             ASSERT_EQ(want, dst) << nWidth << " x " << nHeight << ", pitches " << nSrcPitch
                                  << " and " << nDstPitch;
         }

@@ -1,4 +1,5 @@
 #include "HostSide.h"
+#include "gdiModes.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -120,9 +121,9 @@ std::string ReadFileText(const std::string& path)
 
 void ModeSize(int nMode, int* pnWidth, int* pnHeight)
 {
-    if (nMode == 0) { *pnWidth = 640; *pnHeight = 480; }
-    else if (nMode == 3) { *pnWidth = 1344; *pnHeight = 700; }
-    else { *pnWidth = 800; *pnHeight = 600; }
+    const DisplayModeInfo& tMode = DisplayModeFor(nMode);
+    *pnWidth = tMode.nWidth;
+    *pnHeight = tMode.nHeight;
 }
 
 void DriverTest::SetUp()

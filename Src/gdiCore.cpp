@@ -1,0 +1,490 @@
+/* Driver core: exports, the table, start-up and shut-down, the pause lock, the back buffer,
+ * display modes, palette, presentation, capture, clearing and text. */
+#include <windows.h>
+#include <atomic>
+#include <stdlib.h>
+#include <string.h>
+#include "gdiInternal.h"
+#include "gdiModes.h"
+#include "Tuk.h"
+
+namespace {
+
+constexpr char gszCore[] = "gdiCore";
+
+/* Rows at the bottom of the frame that a scene's clear leaves to the host's panel. */
+constexpr int KEEP_BOTTOM_ROWS = 47;
+
+/* The platform's formatter stops at 1024 bytes, its terminating zero included, so the text is
+ * made in an area of that size and then cut to the 511 characters of a line of text. */
+constexpr int TEXT_FORMAT_BYTES = 1024;
+constexpr int TEXT_MAX_CHARS = 511;
+
+/* A device context taken with GetDC, given back with ReleaseDC, whatever GetDC gave. Release
+ * gives it back early and hands on ReleaseDC's result. */
+class WindowDC {
+public:
+    explicit WindowDC(HWND hWnd) noexcept : m_hWnd(hWnd), m_hdc(GetDC(hWnd)) {}
+    ~WindowDC()
+    {
+        if (m_bHeld)
+            ReleaseDC(m_hWnd, m_hdc);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    HDC Get() const noexcept { return m_hdc; }
+    int Release() noexcept
+    {
+        m_bHeld = false;
+        return ReleaseDC(m_hWnd, m_hdc);
+    }
+
+private:
+    HWND m_hWnd;
+    HDC m_hdc;
+    bool m_bHeld = true;
+};
+
+/* A memory device context compatible with another, deleted with DeleteDC. */
+class MemoryDC {
+public:
+    explicit MemoryDC(HDC hdcLike) noexcept : m_hdc(CreateCompatibleDC(hdcLike)) {}
+    ~MemoryDC() { DeleteDC(m_hdc); }
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+    HDC Get() const noexcept { return m_hdc; }
+
+private:
+    HDC m_hdc;
+};
+
+/* Holds a critical section for one scope. */
+class SectionLock {
+public:
+    explicit SectionLock(CRITICAL_SECTION* pcs) noexcept : m_pcs(pcs) { EnterCriticalSection(pcs); }
+    ~SectionLock() { LeaveCriticalSection(m_pcs); }
+    SectionLock(const SectionLock&) = delete;
+    SectionLock& operator=(const SectionLock&) = delete;
+
+private:
+    CRITICAL_SECTION* m_pcs;
+};
+
+/* The platform's variable-length records, at their full size. */
+struct BitmapInfo256 {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[256];
+};
+struct LogPalette256 {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[256];
+};
+
+}  // namespace
+
+constinit HostInfo* gpHostInfo = nullptr;
+constinit HostCallbacks* gpHostCallbacks = nullptr;
+constinit CRITICAL_SECTION* pcsPause = nullptr;
+/* Written under pcsPause only; gdiBeginScene reads it without the lock. */
+constinit std::atomic<int> gbPaused = 0;
+
+bool IsPaused() noexcept
+{
+    return gbPaused.load(std::memory_order_relaxed) != 0;
+}
+
+constinit HWND ghWnd = nullptr;
+constinit BYTE* gpbOffscreenBuffer = nullptr;
+constinit int gnBufferWidth = 0;
+constinit int gnBufferHeight = 0;
+constinit HBITMAP ghBitmap = nullptr;
+constinit HPALETTE ghPalette = nullptr;
+constinit PALETTEENTRY gPaletteEntries[256] = {};
+constinit RGBQUAD gRgbQuads[256] = {};
+constinit HFONT ghFont = nullptr;
+constinit int gnSpriteClipLeft = 0;
+constinit int gnSpriteClipRight = 0;
+
+void gdiAssertFail(const char* pszExpr, const char* pszFile, int nLine) noexcept
+{
+    TukAssertFail(pszExpr, pszFile, nLine);
+    exit(-1);
+}
+
+/* Loading needs no work: everything starts in gdiInit. */
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved)
+{
+    (void)hInstance;
+    (void)dwReason;
+    (void)pReserved;
+    return TRUE;
+}
+
+extern "C" {
+
+/* ---- lifecycle and the pause lock ---- */
+
+static int __cdecl gdiAvailable(void) noexcept
+{
+    return 1;
+}
+
+static int __cdecl gdiInit(HostInfo* ptHostInfo, HostCallbacks* ptCallbacks) noexcept
+{
+    gpHostInfo = ptHostInfo;
+    gpHostCallbacks = ptCallbacks;
+    pcsPause = static_cast<CRITICAL_SECTION*>(TukAlloc(sizeof(CRITICAL_SECTION), gszCore, 85, 0));
+    InitializeCriticalSection(pcsPause);
+    return 1;
+}
+
+static int __cdecl gdiShutdown(void) noexcept
+{
+    if (!pcsPause)
+        return 1;
+    DeleteCriticalSection(pcsPause);
+    TukFree(pcsPause, gszCore, 99, 0);
+    pcsPause = nullptr;
+    return 1;
+}
+
+static void __cdecl gdiSetPause(int nIgnored1, int nIgnored2, int bPaused) noexcept
+{
+    (void)nIgnored1;
+    (void)nIgnored2;
+    gdiAssert(pcsPause, "pcsPause", gszCore, 253);
+    SectionLock lock(pcsPause);
+    gbPaused.store(bPaused, std::memory_order_relaxed);
+}
+
+static void __cdecl gdiClearScreen(int bKeepBottom) noexcept;
+
+/* The pause is read without the lock; a scene that passed it takes the lock, and keeps it
+ * until gdiEndScene. */
+static int __cdecl gdiBeginScene(int bClear, BYTE bIgnored, int nIgnored1, int nIgnored2) noexcept
+{
+    (void)bIgnored;
+    (void)nIgnored1;
+    (void)nIgnored2;
+    if (gbPaused.load(std::memory_order_relaxed))
+        return 0;
+    gdiAssert(pcsPause, "pcsPause", gszCore, 273);
+    EnterCriticalSection(pcsPause);
+    if (bClear)
+        gdiClearScreen(1);
+    return 1;
+}
+
+static int __cdecl gdiEndScene(void) noexcept
+{
+    gdiAssert(pcsPause, "pcsPause", gszCore, 289);
+    LeaveCriticalSection(pcsPause);
+    return 1;
+}
+
+}  // extern "C"
+
+/* ---- back buffer and display modes ---- */
+
+namespace {
+
+void SetSpriteClipForMode(int nDisplayMode)
+{
+    const DisplayModeInfo& tMode = DisplayModeFor(nDisplayMode);
+    gnSpriteClipLeft = tMode.nSpriteClipLeft;
+    gnSpriteClipRight = tMode.nSpriteClipRight;
+}
+
+int gdiCreateOffscreenBuffer(int nDisplayMode)
+{
+    gdiAssert(gpbOffscreenBuffer == nullptr, "gpbOffscreenBuffer == NULL", gszCore, 121);
+    const DisplayModeInfo& tMode = DisplayModeFor(nDisplayMode);
+    gnBufferWidth = tMode.nWidth;
+    gnBufferHeight = tMode.nHeight;
+    TukLog(tMode.pszLogLine);
+
+    BitmapInfo256 bmi = {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = gnBufferWidth;
+    bmi.bmiHeader.biHeight = -gnBufferHeight;  /* rows are top-down */
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 8;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    {
+        WindowDC dcScreen(nullptr);
+        void* pvBits = nullptr;
+        ghBitmap = CreateDIBSection(dcScreen.Get(), reinterpret_cast<const BITMAPINFO*>(&bmi),
+                                    DIB_RGB_COLORS, &pvBits, nullptr, 0);
+        gpbOffscreenBuffer = static_cast<BYTE*>(pvBits);
+    }
+    gpHostCallbacks->pfnBufferChanged(gpbOffscreenBuffer, gnBufferWidth, gnBufferHeight, 0);
+    return gpbOffscreenBuffer != nullptr;
+}
+
+void gdiCreateTextFont()
+{
+    ghFont = CreateFontA(10, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0,
+                         FIXED_PITCH, "Courier");
+}
+
+void gdiDeleteTextFont()
+{
+    DeleteObject(ghFont);
+}
+
+}  // namespace
+
+extern "C" {
+
+static int __cdecl gdiOpenWindow(HWND hWnd, int nDisplayMode) noexcept
+{
+    ghWnd = hWnd;
+    gdiCreateOffscreenBuffer(nDisplayMode);
+    memset(gPaletteEntries, 0, sizeof gPaletteEntries);
+    LogPalette256 lp = {};
+    lp.palVersion = 0x300;
+    lp.palNumEntries = 256;
+    ghPalette = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
+    gdiCreateTextFont();
+    SetSpriteClipForMode(nDisplayMode);
+    return 1;
+}
+
+/* The palette handle is forgotten with the palette: a later gdiSetPalette, which needs no
+ * window, must not reach a handle the platform may since have given to someone else. */
+static int __cdecl gdiCloseWindow(void) noexcept
+{
+    gdiDeleteTextFont();
+    DeleteObject(ghBitmap);
+    DeleteObject(ghPalette);
+    ghPalette = nullptr;
+    gpbOffscreenBuffer = nullptr;
+    gpHostCallbacks->pfnBufferChanged(nullptr, 0, 0, 0);
+    return 1;
+}
+
+static int __cdecl gdiChangeDisplayMode(int nIgnored, int nDisplayMode) noexcept
+{
+    (void)nIgnored;
+    DeleteObject(ghBitmap);
+    gpbOffscreenBuffer = nullptr;
+    gpHostCallbacks->pfnBufferChanged(nullptr, 0, 0, 0);
+    gdiCreateOffscreenBuffer(nDisplayMode);
+    SetSpriteClipForMode(nDisplayMode);
+    return 1;
+}
+
+static void __cdecl gdiGetDisplaySize(int* pnWidth, int* pnHeight) noexcept
+{
+    *pnWidth = gnBufferWidth;
+    *pnHeight = gnBufferHeight;
+}
+
+/* ---- palette, presentation, capture, clearing ---- */
+
+static int __cdecl gdiSetPalette(const PALETTEENTRY* pEntries) noexcept
+{
+    for (int i = 0; i < 256; i++) {
+        gRgbQuads[i].rgbRed = pEntries[i].peRed;
+        gRgbQuads[i].rgbGreen = pEntries[i].peGreen;
+        gRgbQuads[i].rgbBlue = pEntries[i].peBlue;
+    }
+    const UINT uSet = SetPaletteEntries(ghPalette, 0, 256, pEntries);
+    memcpy(gPaletteEntries, pEntries, sizeof gPaletteEntries);
+    return (int)uSet;
+}
+
+/* The memory DC is deleted with the bitmap still selected: that releases it. */
+static int __cdecl gdiPresent(void) noexcept
+{
+    WindowDC dcWindow(ghWnd);
+    MemoryDC dcMem(dcWindow.Get());
+    SelectObject(dcMem.Get(), ghBitmap);
+    SetDIBColorTable(dcMem.Get(), 0, 256, gRgbQuads);
+    SelectPalette(dcWindow.Get(), ghPalette, FALSE);
+    RealizePalette(dcWindow.Get());
+    BitBlt(dcWindow.Get(), 0, 0, gnBufferWidth, gnBufferHeight, dcMem.Get(), 0, 0, SRCCOPY);
+    GdiFlush();
+    return 1;
+}
+
+/* The colours are the last gdiSetPalette's, not the bitmap's colour table. */
+static int __cdecl gdiCaptureScreen(BYTE* pbRgb) noexcept
+{
+    const Surface8 s = BackBuffer();
+    if (s.nHeight <= 0 || s.nWidth <= 0 || !s.pbFirst)
+        return 1;
+    for (int y = 0; y < s.nHeight; y++) {
+        const BYTE* pbRow = s.Row(y);
+        for (int x = 0; x < s.nWidth; x++, pbRgb += 3) {
+            const RGBQUAD& q = gRgbQuads[pbRow[x]];
+            pbRgb[0] = q.rgbRed;
+            pbRgb[1] = q.rgbGreen;
+            pbRgb[2] = q.rgbBlue;
+        }
+    }
+    return 1;
+}
+
+/* Clears the top rows to index 0; with bKeepBottom the host's panel rows stay. */
+static void __cdecl gdiClearScreen(int bKeepBottom) noexcept
+{
+    const Surface8 s = BackBuffer();
+    const int nRows = bKeepBottom ? s.nHeight - KEEP_BOTTOM_ROWS : s.nHeight;
+    if (!s.pbFirst || nRows <= 0 || s.nWidth <= 0)
+        return;
+    memset(s.pbFirst, 0, (size_t)nRows * (size_t)s.nPitch);
+}
+
+}  // extern "C"
+
+/* ---- text ---- */
+
+int __cdecl gdiDrawText(int nX, int nY, const char* pszFormat, va_list args) noexcept
+{
+    char szText[TEXT_FORMAT_BYTES];
+    wvsprintfA(szText, pszFormat, args);
+    szText[TEXT_MAX_CHARS] = '\0';
+
+    WindowDC dcScreen(nullptr);
+    {
+        MemoryDC dcMem(dcScreen.Get());
+        SelectObject(dcMem.Get(), ghBitmap);
+        SelectObject(dcMem.Get(), ghFont);
+        SetTextColor(dcMem.Get(), RGB(255, 255, 255));
+        SetBkColor(dcMem.Get(), RGB(0, 0, 0));
+        SetBkMode(dcMem.Get(), TRANSPARENT);
+        /* Clipped to the back buffer itself, so text near the right or bottom edge still shows. */
+        RECT rc;
+        SetRect(&rc, nX, nY, gnBufferWidth, gnBufferHeight);
+        DrawTextA(dcMem.Get(), szText, -1, &rc, 0);
+    }
+    return dcScreen.Release();
+}
+
+/* ---- inert slots ---- */
+
+extern "C" {
+
+static int __cdecl gdiInertZero(void) noexcept
+{
+    return 0;
+}
+
+static void __cdecl gdiInertNone(void) noexcept
+{
+}
+
+static void __cdecl gdiInert3(int, int, int) noexcept
+{
+}
+
+static void __cdecl gdiInert4(int, int, int, int) noexcept
+{
+}
+
+static void __cdecl gdiInert5(int, int, int, int, int) noexcept
+{
+}
+
+static void __cdecl gdiInert6(int, int, int, int, int, int) noexcept
+{
+}
+
+}  // extern "C"
+
+/* ---- the table and the exports ---- */
+
+namespace {
+
+constinit DriverFunctions gDriverFunctions = {
+    .gdiAvailable = gdiAvailable,
+    .gdiInit = gdiInit,
+    .gdiShutdown = gdiShutdown,
+    .gdiOpenWindow = gdiOpenWindow,
+    .gdiCloseWindow = gdiCloseWindow,
+    .gdiSetPause = gdiSetPause,
+    .gdiBeginScene = gdiBeginScene,
+    .gdiEndScene = gdiEndScene,
+    .gdiPresent = gdiPresent,
+    .gdiChangeDisplayMode = gdiChangeDisplayMode,
+    .gdiCaptureScreen = gdiCaptureScreen,
+    .pfnInert11 = gdiInertZero,
+    .pfnInert12 = gdiInertZero,
+    .pfnInert13 = gdiInertZero,
+    .pfnInert14 = gdiInert3,
+    .pfnInert15 = gdiInertZero,
+    .gdiMovieOpen = gdiMovieOpen,
+    .gdiMovieUpdate = gdiMovieUpdate,
+    .gdiMovieClose = gdiMovieClose,
+    .pfnInert19 = gdiInertZero,
+    .gdiGetDisplaySize = gdiGetDisplaySize,
+    .pfnInert21 = gdiInertNone,
+    .pfnInert22 = gdiInertNone,
+    .pfnInert23 = gdiInertZero,
+    .pfnInert24 = gdiInertNone,
+    .pfnInert25 = gdiInert5,
+    .pfnInert26 = gdiInert6,
+    .pfnInert27 = gdiInertNone,
+    .gdiSetPalette = gdiSetPalette,
+    .gdiSetColorTables = gdiSetColorTables,
+    .pfnInert30 = gdiInert3,
+    .gdiDrawTileWhole = gdiDrawTileWhole,
+    .gdiDrawSprite = gdiDrawSprite,
+    .gdiDrawSpriteEx = gdiDrawSpriteEx,
+    .gdiDrawSpriteRecolored = gdiDrawSpriteRecolored,
+    .gdiDrawSpriteRows = gdiDrawSpriteRows,
+    .gdiDrawSpriteShadow = gdiDrawSpriteShadow,
+    .pfnInert37 = gdiInert4,
+    .gdiDrawSpriteClipped = gdiDrawSpriteClipped,
+    .gdiDrawTileLit = gdiDrawTileLit,
+    .gdiDrawTileLitEx = gdiDrawTileLitEx,
+    .gdiDrawTile = gdiDrawTile,
+    .gdiDrawDiamond = gdiDrawDiamond,
+    .gdiDrawBox = gdiDrawBox,
+    .gdiFillRect = gdiFillRect,
+    .gdiFillSquareAt = gdiFillSquareAt,
+    .gdiFillRectMode = gdiFillRectMode,
+    .gdiFillRectAlpha = gdiFillRectAlpha,
+    .gdiDrawLine = gdiDrawLine,
+    .gdiClearScreen = gdiClearScreen,
+    .gdiDrawText = gdiDrawText,
+    .pfnInert51 = gdiInert4,
+    .gdiDrawAtPosition = gdiDrawAtPosition,
+    .pfnInert53 = gdiInertNone,
+};
+
+}  // namespace
+
+extern "C" {
+
+DriverFunctions* __cdecl gdiGetDriverFunctions(void) noexcept
+{
+    return &gDriverFunctions;
+}
+
+void __cdecl gdiGetPalette(HPALETTE* phPal, RGBQUAD** pptPal) noexcept
+{
+    gdiAssert(phPal, "phPal", gszCore, 544);
+    gdiAssert(pptPal, "pptPal", gszCore, 545);
+    *phPal = ghPalette;
+    *pptPal = gRgbQuads;
+}
+
+void __cdecl gdiGetBackBuffer(BYTE** ppbBuffer, int* pnHeight, int* pnWidth) noexcept
+{
+    gdiAssert(ppbBuffer, "ppbBuffer", gszCore, 558);
+    gdiAssert(pnHeight, "pnHeight", gszCore, 559);
+    gdiAssert(pnWidth, "pnWidth", gszCore, 560);
+    *ppbBuffer = gpbOffscreenBuffer;
+    *pnHeight = gnBufferHeight;
+    *pnWidth = gnBufferWidth;
+}
+
+HostCallbacks* __cdecl gdiGetHostCallbacks(void) noexcept
+{
+    return gpHostCallbacks;
+}
+
+}  // extern "C"
