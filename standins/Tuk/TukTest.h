@@ -2,12 +2,21 @@
 #ifndef VQ_TUKTEST_H
 #define VQ_TUKTEST_H
 
+/* Our definitions promise not to throw; a C host sees plain declarations. */
+#ifndef VQ_NOEXCEPT
+#ifdef __cplusplus
+#define VQ_NOEXCEPT noexcept
+#else
+#define VQ_NOEXCEPT
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Number of blocks given out by TukAlloc and not yet given back. */
-int __cdecl TukLiveBlockCount(void);
+int __cdecl TukLiveBlockCount(void) VQ_NOEXCEPT;
 typedef int (__cdecl *PFNTUKLIVEBLOCKCOUNT)(void);
 
 #ifdef __cplusplus

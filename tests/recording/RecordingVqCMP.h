@@ -4,6 +4,15 @@
 #ifndef VQ_RECORDINGVQCMP_H
 #define VQ_RECORDINGVQCMP_H
 
+/* Our definitions promise not to throw; a C host sees plain declarations. */
+#ifndef VQ_NOEXCEPT
+#ifdef __cplusplus
+#define VQ_NOEXCEPT noexcept
+#else
+#define VQ_NOEXCEPT
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -33,9 +42,11 @@ typedef struct RecScript {
     int nNearestColor;
 } RecScript;
 
-void __cdecl RecVqCmpReset(const RecScript* ptScript);  /* clears the log, sets the script */
-int __cdecl RecVqCmpCallCount(void);                    /* -1 once the log overflowed */
-const RecCall* __cdecl RecVqCmpCalls(void);
+/* Clears the log and sets the script. */
+void __cdecl RecVqCmpReset(const RecScript* ptScript) VQ_NOEXCEPT;
+/* -1 once the log overflowed. */
+int __cdecl RecVqCmpCallCount(void) VQ_NOEXCEPT;
+const RecCall* __cdecl RecVqCmpCalls(void) VQ_NOEXCEPT;
 
 typedef void (__cdecl *PFNRECVQCMPRESET)(const RecScript*);
 typedef int (__cdecl *PFNRECVQCMPCALLCOUNT)(void);
