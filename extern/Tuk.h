@@ -3,15 +3,7 @@
 #define VQ_TUK_H
 
 #include <windows.h>
-
-/* Our definitions promise not to throw; a C host sees plain declarations. */
-#ifndef VQ_NOEXCEPT
-#ifdef __cplusplus
-#define VQ_NOEXCEPT noexcept
-#else
-#define VQ_NOEXCEPT
-#endif
-#endif
+#include "VqNoexcept.h"
 
 #ifdef __cplusplus
 extern "C" {

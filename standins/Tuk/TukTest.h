@@ -2,14 +2,7 @@
 #ifndef VQ_TUKTEST_H
 #define VQ_TUKTEST_H
 
-/* Our definitions promise not to throw; a C host sees plain declarations. */
-#ifndef VQ_NOEXCEPT
-#ifdef __cplusplus
-#define VQ_NOEXCEPT noexcept
-#else
-#define VQ_NOEXCEPT
-#endif
-#endif
+#include "VqNoexcept.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -39,8 +39,6 @@ struct SpriteParts {
 struct TileParts {
     void operator()(VqCmpTileSet* ptSet) const { FreeTileParts(ptSet); }
 };
-using SpriteOwner = std::unique_ptr<VqCmpSprite, SpriteParts>;
-using TileOwner = std::unique_ptr<VqCmpTileSet, TileParts>;
 
 // Common head of both formats: magic, version, flags, the optional palette. Sets nOffset to
 // the first byte after it.
@@ -225,60 +223,57 @@ bool DecodeTileSet(const SpanReader& tFile, const Refusal& tRefuse, VqCmpTileSet
     return true;
 }
 
+// The record a decoder fills, freed with all its parts unless the decoder accepts the file.
+template <class T, class Parts>
+T* Decode(const void* pData, unsigned nSize, const Refusal& tRefuse, const char* pszNoData,
+          unsigned uMagic, bool (*pfnDecode)(const SpanReader&, const Refusal&, T&))
+{
+    if (!pData) {
+        tRefuse("%s", pszNoData);
+        return nullptr;
+    }
+    std::unique_ptr<T, Parts> pt(static_cast<T*>(calloc(1, sizeof(T))));
+    if (!pt) {
+        tRefuse("out of memory");
+        return nullptr;
+    }
+    if (!pfnDecode(SpanReader({static_cast<const BYTE*>(pData), nSize}), tRefuse, *pt))
+        return nullptr;
+    pt->uMagic = uMagic;
+    return pt.release();
+}
+
+// A loaded record is marked unloaded first, so that a stale handle is seen as such.
+template <class T> void Unload(T* pt, void (*pfnFreeParts)(T*))
+{
+    if (IsLoaded(pt)) {
+        pt->uMagic = 0;
+        pfnFreeParts(pt);
+    }
+}
+
 }  // namespace
 
 VqCmpSprite* __cdecl VqCmpLoadSprite(const void* pData, unsigned nSize, char* pszError,
                                      unsigned nErrorSize) noexcept
 {
-    const Refusal tRefuse(pszError, nErrorSize);
-    if (!pData) {
-        tRefuse("no sprite data");
-        return nullptr;
-    }
-    SpriteOwner ptSprite(static_cast<VqCmpSprite*>(calloc(1, sizeof(VqCmpSprite))));
-    if (!ptSprite) {
-        tRefuse("out of memory");
-        return nullptr;
-    }
-    const SpanReader tFile({static_cast<const BYTE*>(pData), nSize});
-    if (!DecodeSprite(tFile, tRefuse, *ptSprite))
-        return nullptr;
-    ptSprite->uMagic = VQCMP_SPRITE_MAGIC;
-    return ptSprite.release();
+    return Decode<VqCmpSprite, SpriteParts>(pData, nSize, Refusal(pszError, nErrorSize),
+                                            "no sprite data", VQCMP_SPRITE_MAGIC, DecodeSprite);
 }
 
 void __cdecl VqCmpFreeSprite(VqCmpSprite* ptSprite) noexcept
 {
-    if (IsLoaded(ptSprite)) {
-        ptSprite->uMagic = 0;
-        FreeSpriteParts(ptSprite);
-    }
+    Unload(ptSprite, FreeSpriteParts);
 }
 
 VqCmpTileSet* __cdecl VqCmpLoadTileSet(const void* pData, unsigned nSize, char* pszError,
                                        unsigned nErrorSize) noexcept
 {
-    const Refusal tRefuse(pszError, nErrorSize);
-    if (!pData) {
-        tRefuse("no tile data");
-        return nullptr;
-    }
-    TileOwner ptSet(static_cast<VqCmpTileSet*>(calloc(1, sizeof(VqCmpTileSet))));
-    if (!ptSet) {
-        tRefuse("out of memory");
-        return nullptr;
-    }
-    const SpanReader tFile({static_cast<const BYTE*>(pData), nSize});
-    if (!DecodeTileSet(tFile, tRefuse, *ptSet))
-        return nullptr;
-    ptSet->uMagic = VQCMP_TILES_MAGIC;
-    return ptSet.release();
+    return Decode<VqCmpTileSet, TileParts>(pData, nSize, Refusal(pszError, nErrorSize),
+                                           "no tile data", VQCMP_TILES_MAGIC, DecodeTileSet);
 }
 
 void __cdecl VqCmpFreeTileSet(VqCmpTileSet* ptSet) noexcept
 {
-    if (IsLoaded(ptSet)) {
-        ptSet->uMagic = 0;
-        FreeTileParts(ptSet);
-    }
+    Unload(ptSet, FreeTileParts);
 }

@@ -5,16 +5,8 @@
 #define VQ_VQCMPLOAD_H
 
 #include <windows.h>
+#include "VqNoexcept.h"
 #include "HostRecords.h"
-
-/* Our definitions promise not to throw; a C host sees plain declarations. */
-#ifndef VQ_NOEXCEPT
-#ifdef __cplusplus
-#define VQ_NOEXCEPT noexcept
-#else
-#define VQ_NOEXCEPT
-#endif
-#endif
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,14 +4,7 @@
 #ifndef VQ_RECORDINGVQCMP_H
 #define VQ_RECORDINGVQCMP_H
 
-/* Our definitions promise not to throw; a C host sees plain declarations. */
-#ifndef VQ_NOEXCEPT
-#ifdef __cplusplus
-#define VQ_NOEXCEPT noexcept
-#else
-#define VQ_NOEXCEPT
-#endif
-#endif
+#include "VqNoexcept.h"
 
 #ifdef __cplusplus
 extern "C" {
