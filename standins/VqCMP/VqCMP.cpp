@@ -108,7 +108,9 @@ struct BlendOp {
     }
 };
 
-template <class Op> void Span(const Op& op, BYTE* pbDst, const BYTE* pbSrc, int nCount)
+// The operation is taken by value: its table pointers then stay in registers, where byte
+// stores through pbDst would otherwise force a reload of them for every pixel.
+template <class Op> void Span(const Op op, BYTE* pbDst, const BYTE* pbSrc, int nCount)
 {
     if constexpr (std::is_same_v<Op, CopyOp>) {
         memcpy(pbDst, pbSrc, static_cast<size_t>(nCount));
@@ -123,11 +125,12 @@ template <class Op>
 void DrawRowPlain(const Target& tTarget, const Op& op, const BYTE* pbRuns, int nWidth,
                   BYTE* pbRow, int nLeft)
 {
+    const int nClipLeft = tTarget.nClipLeft, nClipRight = tTarget.nClipRight;
     for (int nCovered = 0; nCovered < nWidth;) {
         const int nSkip = pbRuns[0], nCount = pbRuns[1];
         for (int k = 0; k < nCount; k++) {
             const int nX = nLeft + nCovered + nSkip + k;
-            if (nX >= tTarget.nClipLeft && nX < tTarget.nClipRight)
+            if (nX >= nClipLeft && nX < nClipRight)
                 pbRow[nX] = op(pbRow[nX], pbRuns[2 + k]);
         }
         nCovered += nSkip + nCount;
@@ -140,14 +143,16 @@ template <class Op>
 void DrawRowSpans(const Target& tTarget, const Op& op, const BYTE* pbRuns, int nWidth,
                   BYTE* pbRow, int nLeft)
 {
+    // In locals: the pixel stores may alias the target as far as the compiler knows.
     const int nEnd = nLeft + nWidth;
-    for (int nX = nLeft; nX < nEnd && nX < tTarget.nClipRight;) {
+    const int nClipLeft = tTarget.nClipLeft, nClipRight = tTarget.nClipRight;
+    for (int nX = nLeft; nX < nEnd && nX < nClipRight;) {
         const int nCount = pbRuns[1];
         const BYTE* pbSrc = pbRuns + 2;
         nX += pbRuns[0];
         pbRuns += 2 + nCount;
-        const int nFrom = std::max(nX, tTarget.nClipLeft);
-        const int nTo = std::min(nX + nCount, tTarget.nClipRight);
+        const int nFrom = std::max(nX, nClipLeft);
+        const int nTo = std::min(nX + nCount, nClipRight);
         if (nFrom < nTo)
             Span(op, pbRow + nFrom, pbSrc + (nFrom - nX), nTo - nFrom);
         nX += nCount;

@@ -190,7 +190,8 @@ void __cdecl VqCmpRemapTileSet(VqCmpTileSet* ptSet, const BYTE* pbMap) noexcept
 {
     if (!IsLoaded(ptSet) || !pbMap)
         return;
+    BYTE* pbImages = ptSet->pbImages;
     const size_t n = static_cast<size_t>(ptSet->nImages) * VQCMP_IMAGE_SIZE;
     for (size_t i = 0; i < n; i++)
-        ptSet->pbImages[i] = pbMap[ptSet->pbImages[i]];
+        pbImages[i] = pbMap[pbImages[i]];
 }
