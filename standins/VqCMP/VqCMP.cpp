@@ -122,7 +122,7 @@ template <class Op> void Span(const Op op, BYTE* pbDst, const BYTE* pbSrc, int n
 
 // The reference: one pixel at a time, each clipped on its own.
 template <class Op>
-void DrawRowPlain(const Target& tTarget, const Op& op, const BYTE* pbRuns, int nWidth,
+void DrawRowPlain(const Target& tTarget, const Op op, const BYTE* pbRuns, int nWidth,
                   BYTE* pbRow, int nLeft)
 {
     const int nClipLeft = tTarget.nClipLeft, nClipRight = tTarget.nClipRight;
