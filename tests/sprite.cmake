@@ -19,13 +19,15 @@ foreach(src ${VQ_SPRITE_SUITES})
 endforeach()
 
 if(VQ_WINDOWS)
-  add_library(VqCMPRecording SHARED recording/RecordingVqCMP.c recording/RecordingVqCMP.def)
+  add_library(VqCMPRecording SHARED recording/RecordingVqCMP.cpp recording/RecordingVqCMP.def)
   set_target_properties(VqCMPRecording PROPERTIES PREFIX "")
   target_link_options(VqCMPRecording PRIVATE ${VQ_STATIC_RUNTIME})
 else()
-  add_library(VqCMPRecording SHARED recording/RecordingVqCMP.c)
+  add_library(VqCMPRecording SHARED recording/RecordingVqCMP.cpp)
   target_link_libraries(VqCMPRecording PRIVATE VqWin)
 endif()
+# Built like the library it stands in for.
+target_compile_options(VqCMPRecording PRIVATE -fno-exceptions -fno-rtti)
 set_target_properties(VqCMPRecording PROPERTIES OUTPUT_NAME VqCMP
                       RUNTIME_OUTPUT_DIRECTORY ${VQ_RECORDING_DIR}
                       LIBRARY_OUTPUT_DIRECTORY ${VQ_RECORDING_DIR}

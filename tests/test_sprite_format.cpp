@@ -4,7 +4,10 @@
 #include "HostSide.h"
 #include "LibrarySymbol.h"
 #include "SpriteFiles.h"
+#include "VqCMP.h"
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -16,9 +19,15 @@ struct Loaders {
     PFNVQCMPSPRITEPALETTE pfnPalette = LibrarySymbol<PFNVQCMPSPRITEPALETTE>("VqCmpSpritePalette");
     PFNVQCMPLOADSPRITEFILE pfnLoadSpriteFile =
         LibrarySymbol<PFNVQCMPLOADSPRITEFILE>("VqCmpLoadSpriteFile");
+    PFNVQCMPREMAPSPRITE pfnRemapSprite = LibrarySymbol<PFNVQCMPREMAPSPRITE>("VqCmpRemapSprite");
+    PFNVQCMPBINDCEL pfnBindCel = LibrarySymbol<PFNVQCMPBINDCEL>("VqCmpBindCel");
     PFNVQCMPLOADTILESET pfnLoadTiles = LibrarySymbol<PFNVQCMPLOADTILESET>("VqCmpLoadTileSet");
     PFNVQCMPFREETILESET pfnFreeTiles = LibrarySymbol<PFNVQCMPFREETILESET>("VqCmpFreeTileSet");
     PFNVQCMPTILECOUNT pfnTileCount = LibrarySymbol<PFNVQCMPTILECOUNT>("VqCmpTileCount");
+    decltype(&VqCmpPrepareCel) pfnPrepareCel =
+        LibraryOperation<decltype(&VqCmpPrepareCel)>("VqCmpPrepareCel", 10055);
+    decltype(&VqCmpDrawCel) pfnDrawCel =
+        LibraryOperation<decltype(&VqCmpDrawCel)>("VqCmpDrawCel", 10033);
 };
 const Loaders& L()
 {
@@ -26,33 +35,30 @@ const Loaders& L()
     return t;
 }
 
-/* Loads from an exact-size copy; returns the reason of a refusal, "" when accepted. */
-std::string SpriteRefusal(const std::vector<BYTE>& file)
+/* Loads from an exact-size copy with one of the two decoders; returns the reason of a
+ * refusal, "" when accepted. */
+template <class T>
+std::string Refusal(const std::vector<BYTE>& file,
+                    T* (__cdecl* pfnLoad)(const void*, unsigned, char*, unsigned),
+                    void (__cdecl* pfnFree)(T*))
 {
     std::unique_ptr<BYTE[]> pb(new BYTE[file.size() ? file.size() : 1]);
-    if (!file.empty())
-        memcpy(pb.get(), file.data(), file.size());
+    std::copy(file.begin(), file.end(), pb.get());
     char szError[160] = "";
-    VqCmpSprite* pt = L().pfnLoadSprite(pb.get(), (unsigned)file.size(), szError, sizeof szError);
+    T* pt = pfnLoad(pb.get(), (unsigned)file.size(), szError, sizeof szError);
     if (pt) {
-        L().pfnFreeSprite(pt);
+        pfnFree(pt);
         return "";
     }
     return szError[0] ? szError : "(refused without a reason)";
 }
-
+std::string SpriteRefusal(const std::vector<BYTE>& file)
+{
+    return Refusal(file, L().pfnLoadSprite, L().pfnFreeSprite);
+}
 std::string TileRefusal(const std::vector<BYTE>& file)
 {
-    std::unique_ptr<BYTE[]> pb(new BYTE[file.size() ? file.size() : 1]);
-    if (!file.empty())
-        memcpy(pb.get(), file.data(), file.size());
-    char szError[160] = "";
-    VqCmpTileSet* pt = L().pfnLoadTiles(pb.get(), (unsigned)file.size(), szError, sizeof szError);
-    if (pt) {
-        L().pfnFreeTiles(pt);
-        return "";
-    }
-    return szError[0] ? szError : "(refused without a reason)";
+    return Refusal(file, L().pfnLoadTiles, L().pfnFreeTiles);
 }
 
 std::vector<TestCel> SomeCels()
@@ -112,40 +118,43 @@ TEST(SpriteFormat, CorruptFieldsAreRefusedWithTheirReason)
     struct Case {
         const char* pszWhat;
         std::function<void(std::vector<BYTE>&)> fnBreak;
-        const char* pszReason;  /* part of the message */
+        const char* pszReason = "";  /* part of the message */
+    };
+    using File = std::vector<BYTE>;
+    /* The first row's runs, in a file without a palette. */
+    auto FirstRow = [](const File& f) {
+        return FirstCel(f) + (f[FirstCel(f) + 8] | f[FirstCel(f) + 9] << 8);
     };
     const Case aCases[] = {
-        {"magic", [](std::vector<BYTE>& f) { f[0] = 'X'; }, "magic"},
-        {"version", [](std::vector<BYTE>& f) { f[4] = 2; }, "version"},
-        {"unknown flag", [](std::vector<BYTE>& f) { f[6] = 2; }, "flags"},
-        {"palette flag without a palette", [](std::vector<BYTE>& f) { f[6] = 1; }, ""},
-        {"no cels", [](std::vector<BYTE>& f) { f[8] = f[9] = 0; }, "cels"},
-        {"more cels than the table holds", [](std::vector<BYTE>& f) { f[8] = 0xFF; f[9] = 0xFF; },
-         ""},
-        {"reserved", [](std::vector<BYTE>& f) { f[10] = 1; }, "reserved"},
-        {"cel offset past the end", [](std::vector<BYTE>& f) { f[15] = 0x7F; }, "cel 0"},
-        {"cel offset wraps", [](std::vector<BYTE>& f) { f[12] = f[13] = f[14] = f[15] = 0xFF; },
-         "cel 0"},
-        {"width too large", [](std::vector<BYTE>& f) { f[FirstCel(f) + 1] = 0x40; }, ""},
-        {"height past the row table",
-         [](std::vector<BYTE>& f) { f[FirstCel(f) + 2] = 0xFF; f[FirstCel(f) + 3] = 0x07; }, ""},
-        {"row offset past the end",
-         [](std::vector<BYTE>& f) { f[FirstCel(f) + 8 + 3] = 0x7F; }, "row 0"},
-        {"row offset wraps",
-         [](std::vector<BYTE>& f) { for (int k = 8; k < 12; k++) f[FirstCel(f) + k] = 0xFF; },
-         "row 0"},
-        {"empty run",
-         [](std::vector<BYTE>& f) {
-             size_t nRow = FirstCel(f) + (f[FirstCel(f) + 8] | f[FirstCel(f) + 9] << 8);
-             f[nRow] = f[nRow + 1] = 0;
-         },
-         "empty run"},
-        {"run wider than the cel",
-         [](std::vector<BYTE>& f) {
-             size_t nRow = FirstCel(f) + (f[FirstCel(f) + 8] | f[FirstCel(f) + 9] << 8);
-             f[nRow] = 255;
-         },
-         "width"},
+        {.pszWhat = "magic", .fnBreak = [](File& f) { f[0] = 'X'; }, .pszReason = "magic"},
+        {.pszWhat = "version", .fnBreak = [](File& f) { f[4] = 2; }, .pszReason = "version"},
+        {.pszWhat = "unknown flag", .fnBreak = [](File& f) { f[6] = 2; }, .pszReason = "flags"},
+        {.pszWhat = "palette flag without a palette", .fnBreak = [](File& f) { f[6] = 1; }},
+        {.pszWhat = "no cels", .fnBreak = [](File& f) { f[8] = f[9] = 0; }, .pszReason = "cels"},
+        {.pszWhat = "more cels than the table holds",
+         .fnBreak = [](File& f) { f[8] = f[9] = 0xFF; }},
+        {.pszWhat = "reserved", .fnBreak = [](File& f) { f[10] = 1; }, .pszReason = "reserved"},
+        {.pszWhat = "cel offset past the end",
+         .fnBreak = [](File& f) { f[15] = 0x7F; },
+         .pszReason = "cel 0"},
+        {.pszWhat = "cel offset wraps",
+         .fnBreak = [](File& f) { f[12] = f[13] = f[14] = f[15] = 0xFF; },
+         .pszReason = "cel 0"},
+        {.pszWhat = "width too large", .fnBreak = [](File& f) { f[FirstCel(f) + 1] = 0x40; }},
+        {.pszWhat = "height past the row table",
+         .fnBreak = [](File& f) { f[FirstCel(f) + 2] = 0xFF; f[FirstCel(f) + 3] = 0x07; }},
+        {.pszWhat = "row offset past the end",
+         .fnBreak = [](File& f) { f[FirstCel(f) + 8 + 3] = 0x7F; },
+         .pszReason = "row 0"},
+        {.pszWhat = "row offset wraps",
+         .fnBreak = [](File& f) { std::fill_n(f.begin() + FirstCel(f) + 8, 4, 0xFF); },
+         .pszReason = "row 0"},
+        {.pszWhat = "empty run",
+         .fnBreak = [&](File& f) { f[FirstRow(f)] = f[FirstRow(f) + 1] = 0; },
+         .pszReason = "empty run"},
+        {.pszWhat = "run wider than the cel",
+         .fnBreak = [&](File& f) { f[FirstRow(f)] = 255; },
+         .pszReason = "width"},
     };
     std::vector<BYTE> good = SpriteFile(SomeCels());
     ASSERT_EQ("", SpriteRefusal(good));
@@ -212,17 +221,22 @@ TEST(TileFormat, CorruptFieldsAreRefusedWithTheirReason)
         const char* pszReason;
     };
     const Case aCases[] = {
-        {"magic", 3, 'X', "magic"},
-        {"version", 4, 0, "version"},
-        {"flags", 7, 0x80, "flags"},
-        {"no tiles", 8, 0, "tiles"},
-        {"more blocks than the file holds", 10, 9, "truncated"},
-        {"fewer images than the file holds", 12, 1, "after its last image"},
-        {"reserved", 14, 1, "reserved"},
-        {"tile's blocks past the block table", 16 + 8 + 2, 2, "tile 2"},
-        {"tile's first block past the table", 16 + 4, 4, "tile 1"},
-        {"block image past the images", 28 + 8 + 4, 2, "block 1"},
-        {"block reserved", 28 + 7, 1, "block 0"},
+        {.pszWhat = "magic", .nAt = 3, .bValue = 'X', .pszReason = "magic"},
+        {.pszWhat = "version", .nAt = 4, .bValue = 0, .pszReason = "version"},
+        {.pszWhat = "flags", .nAt = 7, .bValue = 0x80, .pszReason = "flags"},
+        {.pszWhat = "no tiles", .nAt = 8, .bValue = 0, .pszReason = "tiles"},
+        {.pszWhat = "more blocks than the file holds", .nAt = 10, .bValue = 9,
+         .pszReason = "truncated"},
+        {.pszWhat = "fewer images than the file holds", .nAt = 12, .bValue = 1,
+         .pszReason = "after its last image"},
+        {.pszWhat = "reserved", .nAt = 14, .bValue = 1, .pszReason = "reserved"},
+        {.pszWhat = "tile's blocks past the block table", .nAt = 16 + 8 + 2, .bValue = 2,
+         .pszReason = "tile 2"},
+        {.pszWhat = "tile's first block past the table", .nAt = 16 + 4, .bValue = 4,
+         .pszReason = "tile 1"},
+        {.pszWhat = "block image past the images", .nAt = 28 + 8 + 4, .bValue = 2,
+         .pszReason = "block 1"},
+        {.pszWhat = "block reserved", .nAt = 28 + 7, .bValue = 1, .pszReason = "block 0"},
     };
     for (const Case& c : aCases) {
         std::vector<BYTE> file = SomeTiles();
@@ -233,4 +247,67 @@ TEST(TileFormat, CorruptFieldsAreRefusedWithTheirReason)
         EXPECT_NE(std::string::npos, reason.find(c.pszReason)) << c.pszWhat << ": " << reason;
         EXPECT_NE("", reason) << c.pszWhat;
     }
+}
+
+/* One 2 x 2 cel whose rows share bytes, drawn at (1, 3) into a 4 x 4 buffer of 0xEE: the cel
+ * covers columns 1 and 2 of rows 1 and 2. */
+std::vector<BYTE> SharedRowSprite(unsigned nSecondRow, std::initializer_list<BYTE> runs)
+{
+    std::vector<BYTE> file = {'V', 'Q', 'S', 'P', 1, 0, 0, 0, 1, 0, 0, 0};
+    Put32(file, 16);                   /* the cel record */
+    Put16(file, 2);
+    Put16(file, 2);
+    Put32(file, 0);                    /* offsets 0, 0 */
+    Put32(file, 16);                   /* row 0: right after the row table */
+    Put32(file, 16 + nSecondRow);
+    file.insert(file.end(), runs);
+    return file;
+}
+
+std::vector<BYTE> RemappedAndDrawn(const std::vector<BYTE>& file, const BYTE* pbMap)
+{
+    char szError[160] = "";
+    VqCmpSprite* pt = L().pfnLoadSprite(file.data(), (unsigned)file.size(), szError,
+                                        sizeof szError);
+    EXPECT_NE(nullptr, pt) << szError;
+    std::vector<BYTE> buffer(16, 0xEE);
+    if (!pt)
+        return buffer;
+    L().pfnRemapSprite(pt, pbMap);
+    CelRef tCel;
+    EXPECT_EQ(1, L().pfnBindCel(&tCel, pt, 0));
+    EXPECT_EQ(1, L().pfnPrepareCel(&tCel, 0, 1));
+    EXPECT_EQ(1, L().pfnDrawCel(&tCel, 1, 3, 0, 4, buffer.data(), 4, 4, nullptr, nullptr,
+                                nullptr));
+    L().pfnFreeSprite(pt);
+    return buffer;
+}
+
+TEST(SpriteFormat, RemapMapsEachStoredPixelOnceAndKeepsEveryRowWhole)
+{
+    BYTE abMap[256];
+    for (int i = 0; i < 256; i++)
+        abMap[i] = (BYTE)(i + 100);
+    const BYTE E = 0xEE;
+    struct Case {
+        const char* pszWhat;
+        std::vector<BYTE> file;
+        std::vector<BYTE> expected;
+    };
+    const Case aCases[] = {
+        {.pszWhat = "rows of their own",
+         .file = SharedRowSprite(4, {0, 2, 1, 2, 0, 2, 3, 4}),
+         .expected = {E, E, E, E, E, 101, 102, E, E, 103, 104, E, E, E, E, E}},
+        /* Mapped twice, the shared pixels would come out 201 and 202. */
+        {.pszWhat = "both rows on one set of bytes",
+         .file = SharedRowSprite(0, {0, 2, 1, 2}),
+         .expected = {E, E, E, E, E, 101, 102, E, E, 101, 102, E, E, E, E, E}},
+        /* Row 1's runs are row 0's pixels: remapped in place they would read as a skip of
+         * 100 and a count of 102, far past the cel. */
+        {.pszWhat = "one row's pixels are the next row's runs",
+         .file = SharedRowSprite(2, {0, 2, 0, 2, 7, 9}),
+         .expected = {E, E, E, E, E, 100, 102, E, E, 107, 109, E, E, E, E, E}},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(c.expected, RemappedAndDrawn(c.file, abMap)) << c.pszWhat;
 }

@@ -23,22 +23,32 @@ TEST(Tuk, BlocksAreUsableAndCounted)
     EXPECT_EQ(nLive, TukLiveBlocks());
 }
 
-TEST(Tuk, FreeOfAForeignPointerIsReported)
+TEST(Tuk, FreeOfABlockItDoesNotHoldIsReportedAndEndsTheProcess)
 {
+    struct Case {
+        const char* pszWhat;
+        void (*pfnRun)();
+        const char* pszReport;
+    };
     static int nNotABlock;
-    EXPECT_EXIT(Tuk().pfnFree(&nNotABlock, "gdiSmack", 240, 0), ExitedWithMinusOne,
-                "TukFree of unknown block .* from gdiSmack, line 240");
-}
-
-TEST(Tuk, SecondFreeOfABlockIsReported)
-{
-    EXPECT_EXIT(
-        {
-            void* p = Tuk().pfnAlloc(16, "gdiCore", 85, 0);
-            Tuk().pfnFree(p, "gdiCore", 99, 0);
-            Tuk().pfnFree(p, "gdiCore", 99, 0);
-        },
-        ExitedWithMinusOne, "TukFree of unknown block .* from gdiCore, line 99");
+    const Case aCases[] = {
+        {.pszWhat = "foreign pointer",
+         .pfnRun = [] { Tuk().pfnFree(&nNotABlock, "gdiSmack", 240, 0); },
+         .pszReport = "TukFree of unknown block .* from gdiSmack, line 240"},
+        {.pszWhat = "second free",
+         .pfnRun =
+             [] {
+                 void* p = Tuk().pfnAlloc(16, "gdiCore", 85, 0);
+                 Tuk().pfnFree(p, "gdiCore", 99, 0);
+                 Tuk().pfnFree(p, "gdiCore", 99, 0);
+             },
+         .pszReport = "TukFree of unknown block .* from gdiCore, line 99"},
+        {.pszWhat = "null",
+         .pfnRun = [] { Tuk().pfnFree(nullptr, nullptr, 7, 0); },
+         .pszReport = "TukFree of unknown block .* from \\(no file\\), line 7"},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EXIT(c.pfnRun(), ExitedWithMinusOne, c.pszReport) << c.pszWhat;
 }
 
 TEST(Tuk, LeakReportNamesFileAndLine)

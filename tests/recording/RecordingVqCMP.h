@@ -4,6 +4,8 @@
 #ifndef VQ_RECORDINGVQCMP_H
 #define VQ_RECORDINGVQCMP_H
 
+#include "VqNoexcept.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -33,9 +35,11 @@ typedef struct RecScript {
     int nNearestColor;
 } RecScript;
 
-void __cdecl RecVqCmpReset(const RecScript* ptScript);  /* clears the log, sets the script */
-int __cdecl RecVqCmpCallCount(void);                    /* -1 once the log overflowed */
-const RecCall* __cdecl RecVqCmpCalls(void);
+/* Clears the log and sets the script. */
+void __cdecl RecVqCmpReset(const RecScript* ptScript) VQ_NOEXCEPT;
+/* -1 once the log overflowed. */
+int __cdecl RecVqCmpCallCount(void) VQ_NOEXCEPT;
+const RecCall* __cdecl RecVqCmpCalls(void) VQ_NOEXCEPT;
 
 typedef void (__cdecl *PFNRECVQCMPRESET)(const RecScript*);
 typedef int (__cdecl *PFNRECVQCMPCALLCOUNT)(void);
