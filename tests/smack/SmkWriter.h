@@ -74,6 +74,7 @@ struct MovieSpec {
     int32_t nRate = 100;
     uint32_t dwFlags = 0;  // 1 ring (the last frame is the ring frame), 2 interlaced, 4 doubled
     bool bCache = false;   // refer to the trees' caches where a value is in one
+    bool bAbsentZeroBytes = false;  // a byte tree whose only value is 0 is written absent
     std::vector<FrameSpec> aFrames;
 };
 
@@ -152,7 +153,7 @@ struct TreeOut {
 };
 
 inline TreeOut WriteTree16(BitWriter& bw, const std::set<uint32_t>& literals,
-                           const std::set<int>& caches)
+                           const std::set<int>& caches, bool bAbsentZeroBytes)
 {
     TreeOut t;
     if (literals.empty() && caches.empty()) {
@@ -181,6 +182,11 @@ inline TreeOut WriteTree16(BitWriter& bw, const std::set<uint32_t>& literals,
     for (auto* pair : {&lows, &highs}) {
         std::vector<uint8_t> a(pair->begin(), pair->end());
         auto& codes = pair == &lows ? lowCodes : highCodes;
+        if (bAbsentZeroBytes && a.size() == 1 && a[0] == 0) {
+            bw.Put(0, 1);  // reads as 0 and takes no bits
+            codes[0] = {};
+            continue;
+        }
         bw.Put(1, 1);
         WriteBalanced(bw, a, 0, a.size(), {}, codes, [&](uint8_t b) { bw.Put(b, 8); });
         bw.Put(0, 1);
@@ -338,7 +344,7 @@ inline Encoded Encode(const MovieSpec& m)
     BitWriter bwTrees;
     std::array<TreeOut, 4> trees;
     for (int t = 0; t < 4; t++) {
-        trees[t] = WriteTree16(bwTrees, literals[t], caches[t]);
+        trees[t] = WriteTree16(bwTrees, literals[t], caches[t], m.bAbsentZeroBytes);
         out.anTreeLeaves[t] = trees[t].nLeaves;
         // Four bytes per tree entry (leaves and nodes) and per cache slot.
         uint32_t nEntries = trees[t].nLeaves ? 2 * trees[t].nLeaves - 1 : 0;
