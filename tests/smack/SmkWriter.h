@@ -427,7 +427,7 @@ inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& ab)
     FILE* p = fopen(path.c_str(), "wb");
     if (!p)
         return false;
-    bool bOk = fwrite(ab.data(), 1, ab.size(), p) == ab.size();
+    bool bOk = ab.empty() || fwrite(ab.data(), 1, ab.size(), p) == ab.size();
     return fclose(p) == 0 && bOk;
 }
 
