@@ -103,6 +103,45 @@ TEST(SmackFfmpeg, AgreesOnEveryFrameAndPalette)
     }
 }
 
+// Movies whose version, size, flags, colours, kinds and palette changes follow from a seed,
+// the last one 640 x 480.
+TEST(SmackFfmpeg, AgreesOnRandomMovies)
+{
+    for (unsigned nSeed = 100; nSeed < 116; nSeed++) {
+        SCOPED_TRACE(testing::Message() << "seed " << nSeed);
+        std::mt19937 rng(nSeed);
+        RandomOptions o;
+        o.bSmk4 = rng() & 1;
+        o.nWidth = 4 * (1 + rng() % 24);
+        o.nHeight = 4 * (1 + rng() % 16);
+        o.nFrames = 1 + int(rng() % 6);
+        o.dwFlags = (o.nFrames > 1 ? rng() & 1 : 0) | (rng() & 6);
+        o.bCache = rng() & 1;
+        o.nColours = 1 + int(rng() % 256);
+        o.nPaletteEvery = int(rng() % 4);
+        o.bAudio = rng() & 1;
+        if (nSeed == 115) {
+            o.nWidth = 640;
+            o.nHeight = 480;
+            o.nFrames = 3;
+        }
+        MovieSpec m = RandomMovie(nSeed, o);
+        Encoded enc = Encode(m);
+        MovieFile file(enc.abFile, "random");
+        const size_t cbFrame = size_t(m.nWidth) * m.nHeight + 1024;
+        std::vector<uint8_t> abWant = Expected(m, enc);
+        std::string error;
+        std::vector<uint8_t> abFfmpeg = Ffmpeg(file.path, &error);
+        EXPECT_TRUE(abFfmpeg == abWant) << "FFmpeg differs from the pictures at "
+                                        << FirstDifference(abFfmpeg, abWant, cbFrame) << "\n" << error;
+        int nStatus;
+        std::vector<uint8_t> abOurs = SmkDump(file.path, true, &nStatus, &error);
+        EXPECT_EQ(nStatus, 0) << error;
+        EXPECT_TRUE(abOurs == abWant) << "smkdump differs from the pictures at "
+                                      << FirstDifference(abOurs, abWant, cbFrame);
+    }
+}
+
 // Columns and rows past the last whole block are never written: both leave them 0.
 TEST(SmackFfmpeg, AgreesOnSizesThatAreNotWholeBlocks)
 {

@@ -107,7 +107,8 @@ inline MovieSpec RandomMovie(unsigned nSeed, const RandomOptions& o)
         }
         if (o.bAudio) {
             fr.aabAudio.resize(3);
-            fr.aabAudio[0].assign(1 + rng() % 40, uint8_t(rng()));
+            // FFmpeg takes an audio chunk of 5 to 7 bytes for a broken frame.
+            fr.aabAudio[0].assign(4 + rng() % 40, uint8_t(rng()));
             if (f % 2)
                 fr.aabAudio[2].assign(7, 0x80);
         }
