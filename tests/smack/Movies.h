@@ -175,6 +175,8 @@ inline const std::vector<MovieCase>& MovieCases()
                                MovieSpec m = RandomMovie(8, o); m.bAbsentZeroBytes = true; return m; }},
         {"InterlacedFlag", [] { RandomOptions o; o.dwFlags = 2; o.nFrames = 3; return RandomMovie(9, o); }},
         {"DoubledFlag", [] { RandomOptions o; o.dwFlags = 4; o.bSmk4 = true; o.nFrames = 3; return RandomMovie(10, o); }},
+        // Both row flags: the library doubles the rows.
+        {"BothRowFlags", [] { RandomOptions o; o.dwFlags = 6; o.nFrames = 2; return RandomMovie(11, o); }},
     };
     return aCases;
 }
