@@ -427,13 +427,13 @@ const char* LoadNextChunk(Movie* pMovie)
     uint32_t nChunk = pMovie->nNextChunk++;
     uint32_t cb = pMovie->pdwChunkSizes[nChunk];
     uint8_t* pb = pMovie->pbChunk;
+    pMovie->nChunk = pMovie->nChunks;  // nothing to decode until the chunk proves whole
+    pMovie->cbVideo = 0;
+    pMovie->offVideo = 0;
     if (!ReadAt(pMovie->source, pMovie->qwNextOffset, pb, cb))
         return "cannot read a frame";
     memset(pb + cb, 0, kBitPad);
     pMovie->qwNextOffset += cb;
-    pMovie->nChunk = nChunk;
-    pMovie->cbVideo = 0;
-    pMovie->offVideo = 0;
 
     uint32_t dwType = pMovie->pbChunkTypes[nChunk];
     const uint8_t* pbEnd = pb + cb;
@@ -458,6 +458,7 @@ const char* LoadNextChunk(Movie* pMovie)
             return "an audio chunk runs past its frame";
         p += cbAudio;
     }
+    pMovie->nChunk = nChunk;
     pMovie->offVideo = size_t(p - pb);
     pMovie->cbVideo = size_t(pbEnd - p);
     return nullptr;

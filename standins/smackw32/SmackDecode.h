@@ -66,7 +66,7 @@ struct Movie {
     uint64_t qwFirstChunk;      // file offset of chunk 0
 
     // Chunk state: the one loaded last, and where the next one starts.
-    uint32_t nChunk;            // index of the loaded chunk, nChunks before the first load
+    uint32_t nChunk;            // index of the loaded chunk; nChunks when none is loaded whole
     uint64_t qwNextOffset;
     uint32_t nNextChunk;
     uint8_t* pbChunk;           // capacity of the largest chunk plus kBitPad
