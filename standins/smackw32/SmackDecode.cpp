@@ -212,15 +212,53 @@ const char* ParseTree16(BitReader& br, uint32_t cbTable, Tree16* pTree)
     return nullptr;
 }
 
-// One value from a 16-bit tree, through its three-slot cache.
-inline uint32_t Decode16(const Tree16& t, uint16_t* pwCache, BitReader& br)
+// The video's reader: a window of at least 32 bits refilled eight bytes at a time from the
+// padded chunk. Past the end it reads the padding's zeros; nUsed says whether it got there.
+struct VideoBits {
+    const uint8_t* pbNext;
+    const uint8_t* pbEnd;
+    uint64_t qwWindow;
+    unsigned nAvail;
+    uint64_t nUsed;
+    uint64_t nTotal;
+};
+
+inline void Refill(VideoBits& b)
 {
-    uint64_t qwBits = Peek(br);
+    uint64_t v;
+    memcpy(&v, b.pbNext, 8);
+    b.qwWindow |= v << b.nAvail;
+    b.pbNext = std::min(b.pbNext + ((63 - b.nAvail) >> 3), b.pbEnd);
+    b.nAvail |= 56;
+}
+
+inline void Consume(VideoBits& b, unsigned n)
+{
+    b.qwWindow >>= n;
+    b.nAvail -= n;
+    b.nUsed += n;
+}
+
+inline uint32_t GetBit(VideoBits& b)
+{
+    if (b.nAvail < 32)
+        Refill(b);
+    uint32_t v = uint32_t(b.qwWindow & 1);
+    Consume(b, 1);
+    return v;
+}
+
+// One value from a 16-bit tree, through its three-slot cache.
+inline uint32_t Decode16(const Tree16& t, uint16_t* pwCache, VideoBits& b)
+{
+    if (b.nAvail < 32)
+        Refill(b);
+    uint64_t qwBits = b.qwWindow;
     const FastEntry& e = t.pFast[qwBits & ((1u << t.nFastBits) - 1)];
     uint32_t dwSym = e.dwSym;
     unsigned nLen = e.nLen;
     if (e.bWalk) {
-        // Codes are at most kMaxCodeBits long and a peek holds at least 57 bits.
+        // Codes are at most kMaxCodeBits long, and the window holds that many.
         qwBits >>= nLen;
         int32_t n = int32_t(dwSym);
         while (n >= 0) {
@@ -230,7 +268,7 @@ inline uint32_t Decode16(const Tree16& t, uint16_t* pwCache, BitReader& br)
         }
         dwSym = uint32_t(~n);
     }
-    Skip(br, nLen);
+    Consume(b, nLen);
     uint16_t v = dwSym >= kCacheSym ? pwCache[dwSym - kCacheSym] : uint16_t(dwSym);
     if (v != pwCache[0]) {
         pwCache[2] = pwCache[1];
@@ -468,7 +506,8 @@ const char* DecodeVideo(Movie* pMovie)
 {
     if (pMovie->nChunk >= pMovie->nChunks)
         return "no frame loaded";
-    BitReader br{pMovie->pbChunk + pMovie->offVideo, 0, pMovie->cbVideo * 8};
+    const uint8_t* pbVideo = pMovie->pbChunk + pMovie->offVideo;
+    VideoBits br{pbVideo, pbVideo + pMovie->cbVideo, 0, 0, 0, uint64_t(pMovie->cbVideo) * 8};
     uint16_t awCache[4][3] = {};
     const Tree16& tMmap = pMovie->aTrees[kTreeMmap];
     const Tree16& tMclr = pMovie->aTrees[kTreeMclr];
@@ -513,7 +552,7 @@ const char* DecodeVideo(Movie* pMovie)
         case 1: {  // full, with the sub-type once per run in SMK4
             int nMode = 0;
             if (pMovie->bSmk4)
-                nMode = GetBits(br, 1) ? 1 : GetBits(br, 1) ? 2 : 0;
+                nMode = GetBit(br) ? 1 : GetBit(br) ? 2 : 0;
             if (nMode == 0) {
                 while (nRun--) {
                     uint8_t* pb = fnNext();
@@ -560,7 +599,7 @@ const char* DecodeVideo(Movie* pMovie)
             break;
         }
         }
-        if (Overrun(br))
+        if (br.nUsed > br.nTotal)
             return "a frame's video data ends early";
     }
     return nullptr;

@@ -21,7 +21,7 @@ inline constexpr uint32_t kCacheSym = 0x10000;
 
 // Least-significant-bit-first reader over a buffer padded with kBitPad zero bytes. Reads past
 // the end give zeros; the position stops one bit past the end so Overrun() stays true.
-inline constexpr size_t kBitPad = 16;
+inline constexpr size_t kBitPad = 16;  // at least the 8 bytes a refill reads
 struct BitReader {
     const uint8_t* pbData;
     size_t nBitPos;
