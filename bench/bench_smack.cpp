@@ -159,7 +159,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             auto it = r.counters.find("fps");
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && it != r.counters.end())
+            bool bFigure = r.run_type == Run::RT_Iteration || r.aggregate_name == "mean";
+            if (bFigure && !r.error_occurred && it != r.counters.end())
                 fps[r.run_name.function_name] = it->second.value;
         }
     }
