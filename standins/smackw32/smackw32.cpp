@@ -113,7 +113,7 @@ Smack* SmackOpenMemory(const void* pvData, size_t cbData) noexcept
     return OpenHandle(h);
 }
 
-// smack.h declares them without an exception specification; the library is built without
+// smack.h declares them without noexcept; the library is built without
 // exceptions, so none can leave.
 extern "C" {
 
