@@ -179,6 +179,58 @@ VBMI_TARGET __attribute__((force_align_arg_pointer)) void RemapRowsVbmi(Rows r,
     }
 }
 
+/* A 256-entry table held in memory, for loops that need more tables than registers. */
+VBMI_TARGET static inline __m512i Lookup256At(__m512i p, const BYTE* pbTable)
+{
+    return Lookup256(p, _mm512_loadu_si512(pbTable), _mm512_loadu_si512(pbTable + 64),
+                     _mm512_loadu_si512(pbTable + 128), _mm512_loadu_si512(pbTable + 192));
+}
+
+VBMI_TARGET __attribute__((force_align_arg_pointer)) void CaptureVbmi(const BYTE* pbSrc,
+                                                                       int nPixels,
+                                                                       const RGBQUAD* pQuads,
+                                                                       BYTE* pbRgb)
+{
+    /* One plane per colour, so that each is a plain 256-entry lookup. */
+    alignas(64) BYTE abPlanes[3][256];
+    for (int i = 0; i < 256; i++) {
+        abPlanes[0][i] = pQuads[i].rgbRed;
+        abPlanes[1][i] = pQuads[i].rgbGreen;
+        abPlanes[2][i] = pQuads[i].rgbBlue;
+    }
+    /* Output byte g of a 64-pixel block is colour g % 3 of pixel g / 3: red and green come
+     * from a two-table permute, blue is laid over them through a mask. */
+    alignas(64) BYTE abPickRg[3][64], abPickB[3][64];
+    uint64_t auBlue[3] = {};
+    for (int o = 0; o < 3; o++)
+        for (int j = 0; j < 64; j++) {
+            int g = 64 * o + j, nPixel = g / 3, nColour = g % 3;
+            abPickRg[o][j] = static_cast<BYTE>(nColour == 1 ? 64 + nPixel : nPixel);
+            abPickB[o][j] = static_cast<BYTE>(nPixel);
+            if (nColour == 2)
+                auBlue[o] |= 1ull << j;
+        }
+    const __mmask64 k0 = _cvtu64_mask64(auBlue[0]), k1 = _cvtu64_mask64(auBlue[1]),
+                    k2 = _cvtu64_mask64(auBlue[2]);
+    int i = 0;
+    for (; i + 64 <= nPixels; i += 64, pbRgb += 192) {
+        __m512i p = _mm512_loadu_si512(pbSrc + i);
+        __m512i r = Lookup256At(p, abPlanes[0]);
+        __m512i g = Lookup256At(p, abPlanes[1]);
+        __m512i b = Lookup256At(p, abPlanes[2]);
+        __m512i o0 = _mm512_permutex2var_epi8(r, _mm512_load_si512(abPickRg[0]), g);
+        _mm512_storeu_si512(pbRgb,
+                            _mm512_mask_permutexvar_epi8(o0, k0, _mm512_load_si512(abPickB[0]), b));
+        __m512i o1 = _mm512_permutex2var_epi8(r, _mm512_load_si512(abPickRg[1]), g);
+        _mm512_storeu_si512(pbRgb + 64,
+                            _mm512_mask_permutexvar_epi8(o1, k1, _mm512_load_si512(abPickB[1]), b));
+        __m512i o2 = _mm512_permutex2var_epi8(r, _mm512_load_si512(abPickRg[2]), g);
+        _mm512_storeu_si512(pbRgb + 128,
+                            _mm512_mask_permutexvar_epi8(o2, k2, _mm512_load_si512(abPickB[2]), b));
+    }
+    PlainCapture(pbSrc + i, nPixels - i, pQuads, pbRgb);
+}
+
 /* ---- lines ---- */
 
 template <bool bCount>

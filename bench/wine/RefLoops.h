@@ -45,6 +45,9 @@ void StoreRowsAvx512(Rows r, BYTE bValue);
  * per 64 bytes. The limit a remap fill can reach here. */
 void RemapRowsVbmi(Rows r, const BYTE* pbTable);
 
+/* Capture to RGB with the same permutes: three lookups and an interleave per 64 pixels. */
+void CaptureVbmi(const BYTE* pbSrc, int nPixels, const RGBQUAD* pQuads, BYTE* pbRgb);
+
 /* The line stepper, every pixel clipped on its own: the pixels a line of the driver must
  * write. The counting one returns how many of its writes fell inside the buffer. */
 void StepLinePlain(BYTE* pbBuffer, int nWidth, int nHeight, int nX1, int nY1, int nX2, int nY2,

@@ -399,11 +399,25 @@ static void BenchFillRectModePlain()
     PrintGroup(g);
 }
 
+/* The bench's own wide kernels are checked like the driver: a wrong limit is no limit. */
+static void CheckOwnKernel(bool bRight, const char* pszName)
+{
+    if (!bRight) {
+        printf("  %s: WRONG RESULT of the bench's own kernel\n", pszName);
+        gbAllCorrect = false;
+    }
+}
+
 static void AddLookupLimits(Group& g, const BYTE* pbTable)
 {
-    if (gCpu.bAvx512Vbmi)
+    if (gCpu.bAvx512Vbmi) {
+        std::vector<BYTE> abExpected = RandomBytes(FrameBytes(), 9), abOwn = abExpected;
+        PlainRemapRows({abExpected.data(), gnWidth - 1, gnHeight - 1, gnWidth}, pbTable);
+        RemapRowsVbmi({abOwn.data(), gnWidth - 1, gnHeight - 1, gnWidth}, pbTable);
+        CheckOwnKernel(abOwn == abExpected, "256-entry lookup");
         g.aRefs.push_back({"256-entry lookup, VBMI 64 B (bench's own)",
                            Measure([&] { RemapRowsVbmi(FillRows(), pbTable); })});
+    }
     if (gCpu.bAvx512)
         g.aRefs.push_back({"store loop, AVX-512 64 B",
                            Measure([] { StoreRowsAvx512(FillRows(), 0x15); })});
@@ -540,6 +554,15 @@ static void BenchCapture()
     g.aRefs.push_back({"plain loop", Measure([&] {
                            PlainCapture(gpbBuffer, static_cast<int>(FrameBytes()), aQuads, pbOut);
                        })});
+    if (gCpu.bAvx512Vbmi) {
+        memset(pbOut, 0xee, nOut);
+        CaptureVbmi(gpbBuffer, static_cast<int>(FrameBytes()), aQuads, pbOut);
+        CheckOwnKernel(!memcmp(pbOut, abExpected.data(), nOut), "capture");
+        g.aRefs.push_back({"3 lookups + interleave, VBMI 64 px (own)", Measure([&] {
+                               CaptureVbmi(gpbBuffer, static_cast<int>(FrameBytes()), aQuads,
+                                           pbOut);
+                           })});
+    }
     Rows rOut = ContiguousRows(pbOut, static_cast<int>(nOut));
     if (gCpu.bAvx512)
         g.aRefs.push_back({"store loop over the RGB bytes, AVX-512",
