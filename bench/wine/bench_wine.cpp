@@ -12,7 +12,6 @@
  * that repeats. A ratio is the driver's time over the reference's. */
 #include <windows.h>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -649,19 +648,23 @@ static void BenchPresent(HWND hWnd)
     PrintGroup(g);
 }
 
-/* Hooks for what arrives with the movie playback and the demo host. */
+/* Hooks for what arrives with the movie playback and the demo host; each prints its rows
+ * through a Group like the operations above. */
 
-/* The movie and banner copy (slots 16 to 18 with a movie file): target 0.04 ns/px with the
- * byte permutes, 0.12 with AVX2, like the remap fill. */
+/* The movie and banner copy: slot 16 opens a movie file into a MovieState, slot 17 is
+ * timed per frame, pixels are the copied frame's. Target as for the remap fill: 0.04 ns/px
+ * with the byte permutes (JudgeLookup), the remap loops as its references. */
 static void BenchMovieCopy()
 {
     PrintUnavailable("movie copy (slots 16-18)", "not available: no movie playback yet");
 }
 
-/* A whole demo frame, split into the driver's drawing and the present: the drawing is to
- * stay within 5 % of the present. */
-static void BenchDemoFrame()
+/* A whole demo frame, timed in two parts: the driver's drawing (slots 6 to 7, with the
+ * demo's calls between) and the present (slot 8). Target: the drawing within 5 % of the
+ * present. */
+static void BenchDemoFrame(HWND hWnd)
 {
+    (void)hWnd;
     PrintUnavailable("demo frame: drawing / present", "not available: no demo frame yet");
 }
 
@@ -749,7 +752,7 @@ int main(int argc, char** argv)
     BenchCapture();
     BenchMovieCopy();
     BenchPresent(hWnd);
-    BenchDemoFrame();
+    BenchDemoFrame(hWnd);
 
     gpFuncs->gdiCloseWindow();
     gpFuncs->gdiShutdown();
