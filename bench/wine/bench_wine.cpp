@@ -616,12 +616,16 @@ static void BenchPresent(HWND hWnd)
     g.fPixels = static_cast<double>(FrameBytes());
     ScrambleBuffer(8);
     gpFuncs->gdiPresent();
-    /* The window must show the buffer's colours: two corners are read back. */
+    /* The window must show the buffer's colours: two corners are read back, each channel
+     * within 8 so that a display of fewer bits per colour passes too. */
     const int aCorners[2][2] = {{0, 0}, {gnWidth - 1, gnHeight - 1}};
+    auto Near = [](int a, int b) { return std::abs(a - b) <= 8; };
     HDC hdc = GetDC(hWnd);
     for (const auto& pt : aCorners) {
         const PALETTEENTRY& pe = gaPalette[gpbBuffer[pt[1] * gnWidth + pt[0]]];
-        if (GetPixel(hdc, pt[0], pt[1]) != RGB(pe.peRed, pe.peGreen, pe.peBlue))
+        COLORREF cr = GetPixel(hdc, pt[0], pt[1]);
+        if (!Near(GetRValue(cr), pe.peRed) || !Near(GetGValue(cr), pe.peGreen) ||
+            !Near(GetBValue(cr), pe.peBlue))
             g.sWrong = "the window does not show the buffer";
     }
     ReleaseDC(hWnd, hdc);
