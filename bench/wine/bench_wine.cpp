@@ -4,12 +4,14 @@
  * the same process. Every operation is checked once against its reference result before it
  * is timed: a fast wrong answer is reported as wrong, and the program then exits with 1.
  *
- *   bench_wine [--mode N] [--samples N] [--sample-us N]
+ *   bench_wine [--mode N] [--samples N] [--sample-us N] [--own-paths sse2|avx2|avx512]
  *
  * Each sample runs an operation often enough to last --sample-us (200) microseconds, so the
  * timer's 100 ns tick stays small beside it; minimum and median are per call over --samples
  * (200) samples. ns/px and the ratios use the minimum: on a busy machine it is the figure
- * that repeats. A ratio is the driver's time over the reference's. */
+ * that repeats. A ratio is the driver's time over the reference's. --own-paths holds the
+ * bench's own loops to narrower ones, as an older processor would have them; the driver
+ * keeps choosing its own. */
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>
@@ -82,7 +84,8 @@ static HostInfo gHostInfo;
 static HostCallbacks gHostCallbacks;
 static BYTE* gpbBuffer;
 static int gnWidth, gnHeight;
-static CpuPaths gCpu;
+static CpuPaths gCpu;                /* what the processor has: the targets follow it */
+static CpuPaths gOwn;                /* what the bench's own loops may use (--own-paths) */
 static PALETTEENTRY gaPalette[256];
 static std::vector<BYTE> gabBlend[3], gabRemap[3];
 static bool gbAllCorrect = true;
@@ -249,11 +252,11 @@ static void AddStoreLoops(Group& g, Rows r)
 {
     g.aRefs.push_back({"C runtime memset", Measure([&] { MemsetRows(r, 0x11); })});
     g.aRefs.push_back({"plain byte loop", Measure([&] { PlainFillRows(r, 0x12); })});
-    if (gCpu.bSse2)
+    if (gOwn.bSse2)
         g.aRefs.push_back({"store loop, SSE2 16 B", Measure([&] { StoreRowsSse2(r, 0x13); })});
-    if (gCpu.bAvx2)
+    if (gOwn.bAvx2)
         g.aRefs.push_back({"store loop, AVX2 32 B", Measure([&] { StoreRowsAvx2(r, 0x14); })});
-    if (gCpu.bAvx512)
+    if (gOwn.bAvx512)
         g.aRefs.push_back({"store loop, AVX-512 64 B", Measure([&] { StoreRowsAvx512(r, 0x15); })});
 }
 
@@ -409,7 +412,7 @@ static void CheckOwnKernel(bool bRight, const char* pszName)
 
 static void AddLookupLimits(Group& g, const BYTE* pbTable)
 {
-    if (gCpu.bAvx512Vbmi) {
+    if (gOwn.bAvx512Vbmi) {
         std::vector<BYTE> abExpected = RandomBytes(FrameBytes(), 9), abOwn = abExpected;
         PlainRemapRows({abExpected.data(), gnWidth - 1, gnHeight - 1, gnWidth}, pbTable);
         RemapRowsVbmi({abOwn.data(), gnWidth - 1, gnHeight - 1, gnWidth}, pbTable);
@@ -417,12 +420,12 @@ static void AddLookupLimits(Group& g, const BYTE* pbTable)
         g.aRefs.push_back({"256-entry lookup, VBMI 64 B (bench's own)",
                            Measure([&] { RemapRowsVbmi(FillRows(), pbTable); })});
     }
-    if (gCpu.bAvx512)
+    if (gOwn.bAvx512)
         g.aRefs.push_back({"store loop, AVX-512 64 B",
                            Measure([] { StoreRowsAvx512(FillRows(), 0x15); })});
-    else if (gCpu.bAvx2)
+    else if (gOwn.bAvx2)
         g.aRefs.push_back({"store loop, AVX2 32 B", Measure([] { StoreRowsAvx2(FillRows(), 0x14); })});
-    else if (gCpu.bSse2)
+    else if (gOwn.bSse2)
         g.aRefs.push_back({"store loop, SSE2 16 B", Measure([] { StoreRowsSse2(FillRows(), 0x13); })});
 }
 
@@ -553,7 +556,7 @@ static void BenchCapture()
     g.aRefs.push_back({"plain loop", Measure([&] {
                            PlainCapture(gpbBuffer, static_cast<int>(FrameBytes()), aQuads, pbOut);
                        })});
-    if (gCpu.bAvx512Vbmi) {
+    if (gOwn.bAvx512Vbmi) {
         memset(pbOut, 0xee, nOut);
         CaptureVbmi(gpbBuffer, static_cast<int>(FrameBytes()), aQuads, pbOut);
         CheckOwnKernel(!memcmp(pbOut, abExpected.data(), nOut), "capture");
@@ -563,13 +566,13 @@ static void BenchCapture()
                            })});
     }
     Rows rOut = ContiguousRows(pbOut, static_cast<int>(nOut));
-    if (gCpu.bAvx512)
+    if (gOwn.bAvx512)
         g.aRefs.push_back({"store loop over the RGB bytes, AVX-512",
                            Measure([&] { StoreRowsAvx512(rOut, 0x15); })});
-    else if (gCpu.bAvx2)
+    else if (gOwn.bAvx2)
         g.aRefs.push_back({"store loop over the RGB bytes, AVX2",
                            Measure([&] { StoreRowsAvx2(rOut, 0x14); })});
-    else if (gCpu.bSse2)
+    else if (gOwn.bSse2)
         g.aRefs.push_back({"store loop over the RGB bytes, SSE2",
                            Measure([&] { StoreRowsSse2(rOut, 0x13); })});
     if (gCpu.bAvx512Vbmi)
@@ -687,6 +690,9 @@ static void PrintMachine(int nMode)
     printf("paths found: SSE2 %s, SSSE3 %s, AVX2 %s, AVX-512 BW %s, AVX-512 VBMI %s\n",
            gCpu.bSse2 ? "yes" : "no", gCpu.bSsse3 ? "yes" : "no", gCpu.bAvx2 ? "yes" : "no",
            gCpu.bAvx512 ? "yes" : "no", gCpu.bAvx512Vbmi ? "yes" : "no");
+    if (gOwn.bAvx2 != gCpu.bAvx2 || gOwn.bAvx512 != gCpu.bAvx512)
+        printf("the bench's own loops held to %s (the driver chooses its own)\n",
+               gOwn.bAvx2 ? "AVX2" : "SSE2");
     printf("timer: QueryPerformanceCounter at %lld Hz; affinity mask 0x%lx of 0x%lx\n",
            static_cast<long long>(liFreq.QuadPart), static_cast<unsigned long>(dwProcess),
            static_cast<unsigned long>(dwSystem));
@@ -697,13 +703,29 @@ static void PrintMachine(int nMode)
 
 static int Usage()
 {
-    fprintf(stderr, "usage: bench_wine [--mode 0|1|3] [--samples N] [--sample-us N]\n");
+    fprintf(stderr, "usage: bench_wine [--mode 0|1|3] [--samples N] [--sample-us N] "
+                    "[--own-paths sse2|avx2|avx512]\n");
     return 2;
+}
+
+/* Narrows what the bench's own loops may use; false for an unknown name. */
+static bool CapOwnPaths(const char* pszLevel)
+{
+    if (!strcmp(pszLevel, "sse2")) {
+        gOwn.bSsse3 = gOwn.bAvx2 = gOwn.bAvx512 = gOwn.bAvx512Vbmi = false;
+        return true;
+    }
+    if (!strcmp(pszLevel, "avx2")) {
+        gOwn.bAvx512 = gOwn.bAvx512Vbmi = false;
+        return true;
+    }
+    return !strcmp(pszLevel, "avx512");
 }
 
 int main(int argc, char** argv)
 {
     int nMode = 3;
+    gCpu = gOwn = DetectCpu();
     for (int i = 1; i < argc; i++) {
         if (i + 1 < argc && !strcmp(argv[i], "--mode"))
             nMode = atoi(argv[++i]);
@@ -711,14 +733,16 @@ int main(int argc, char** argv)
             gnSamples = std::max(1, atoi(argv[++i]));
         else if (i + 1 < argc && !strcmp(argv[i], "--sample-us"))
             gfSampleSeconds = std::max(1, atoi(argv[++i])) * 1e-6;
-        else
+        else if (i + 1 < argc && !strcmp(argv[i], "--own-paths")) {
+            if (!CapOwnPaths(argv[++i]))
+                return Usage();
+        } else
             return Usage();
     }
     setvbuf(stdout, nullptr, _IONBF, 0);
     LARGE_INTEGER liFreq;
     QueryPerformanceFrequency(&liFreq);
     gfTick = 1.0 / static_cast<double>(liFreq.QuadPart);
-    gCpu = DetectCpu();
 
     gpFuncs = LoadDriver();
     if (!gpFuncs)
