@@ -7,8 +7,8 @@
  *   bench_wine [--mode N] [--samples N] [--sample-us N] [--own-paths sse2|avx2|avx512]
  *
  * Each sample runs an operation often enough to last --sample-us (200) microseconds, so the
- * timer's 100 ns tick stays small beside it; minimum and median are per call over --samples
- * (200) samples. ns/px and the ratios use the minimum: on a busy machine it is the figure
+ * timer's 100 ns tick stays small beside it; an operation and its references take their
+ * samples in turn; minimum and median are per call over --samples (200) samples. ns/px and the ratios use the minimum: on a busy machine it is the figure
  * that repeats. A ratio is the driver's time over the reference's. --own-paths holds the
  * bench's own loops to narrower ones, as an older processor would have them; the driver
  * keeps choosing its own. */
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,24 +58,40 @@ template <class F> static double RunBatch(F& f, int nBatch)
     return static_cast<double>(Now() - t0) * gfTick;
 }
 
-/* The window's messages are handled between samples, never inside one. */
-template <class F> static Timing Measure(F f)
+/* Calls per sample, doubled until a sample lasts long enough. */
+template <class F> static int Calibrate(F& f)
 {
     f();
     int nBatch = 1;
     while (nBatch < (1 << 20) && RunBatch(f, nBatch) < gfSampleSeconds)
         nBatch *= 2;
-    std::vector<double> afPerCall;
+    return nBatch;
+}
+
+/* Samples the operations in turn, one sample each per round, so that what the rest of the
+ * machine does in the meantime falls on all of them alike. The window's messages are
+ * handled between rounds, never inside a sample. */
+static std::vector<Timing> MeasureTogether(const std::vector<std::function<void()>*>& apfn)
+{
+    size_t n = apfn.size();
+    std::vector<int> anBatch(n);
+    for (size_t j = 0; j < n; j++)
+        anBatch[j] = Calibrate(*apfn[j]);
+    std::vector<std::vector<double>> aafPerCall(n);
     for (int i = 0; i < gnSamples; i++) {
-        afPerCall.push_back(RunBatch(f, nBatch) / nBatch);
+        for (size_t j = 0; j < n; j++)
+            aafPerCall[j].push_back(RunBatch(*apfn[j], anBatch[j]) / anBatch[j]);
         PumpMessages();
     }
-    std::sort(afPerCall.begin(), afPerCall.end());
-    Timing t;
-    t.fMin = afPerCall.front();
-    t.fMedian = afPerCall[afPerCall.size() / 2];
-    t.nBatch = nBatch;
-    return t;
+    std::vector<Timing> at(n);
+    for (size_t j = 0; j < n; j++) {
+        std::vector<double>& af = aafPerCall[j];
+        std::sort(af.begin(), af.end());
+        at[j].fMin = af.front();
+        at[j].fMedian = af[af.size() / 2];
+        at[j].nBatch = anBatch[j];
+    }
+    return at;
 }
 
 /* ---- the host ---- */
@@ -194,12 +211,14 @@ static Rows ContiguousRows(BYTE* pb, int nBytes) { return {pb, nBytes, 1, nBytes
 
 struct Entry {
     std::string sName;
-    Timing t;
+    std::function<void()> fn;
+    Timing t = {};
 };
 
 struct Group {
     std::string sName;
     double fPixels = 0;
+    std::function<void()> fnDriver;
     Timing tDriver;
     std::string sWrong;           /* empty when the driver's result was right */
     std::vector<Entry> aRefs;
@@ -242,6 +261,21 @@ static void PrintGroup(const Group& g)
         gbAllCorrect = false;
 }
 
+/* Times the driver and its references together, judges the driver, prints the rows. */
+static void RunGroup(Group& g, void (*pfnJudge)(Group&) = nullptr)
+{
+    std::vector<std::function<void()>*> apfn = {&g.fnDriver};
+    for (Entry& e : g.aRefs)
+        apfn.push_back(&e.fn);
+    std::vector<Timing> at = MeasureTogether(apfn);
+    g.tDriver = at[0];
+    for (size_t j = 0; j < g.aRefs.size(); j++)
+        g.aRefs[j].t = at[j + 1];
+    if (pfnJudge)
+        pfnJudge(g);
+    PrintGroup(g);
+}
+
 static void PrintUnavailable(const char* pszName, const char* pszWhy)
 {
     printf("%-46s %11s %11s %8s %8s  %s\n", pszName, "-", "-", "-", "", pszWhy);
@@ -250,14 +284,14 @@ static void PrintUnavailable(const char* pszName, const char* pszWhy)
 /* The wide store loops the machine can run, over the given rows; the fastest is the limit. */
 static void AddStoreLoops(Group& g, Rows r)
 {
-    g.aRefs.push_back({"C runtime memset", Measure([&] { MemsetRows(r, 0x11); })});
-    g.aRefs.push_back({"plain byte loop", Measure([&] { PlainFillRows(r, 0x12); })});
+    g.aRefs.push_back({"C runtime memset", [=] { MemsetRows(r, 0x11); }});
+    g.aRefs.push_back({"plain byte loop", [=] { PlainFillRows(r, 0x12); }});
     if (gOwn.bSse2)
-        g.aRefs.push_back({"store loop, SSE2 16 B", Measure([&] { StoreRowsSse2(r, 0x13); })});
+        g.aRefs.push_back({"store loop, SSE2 16 B", [=] { StoreRowsSse2(r, 0x13); }});
     if (gOwn.bAvx2)
-        g.aRefs.push_back({"store loop, AVX2 32 B", Measure([&] { StoreRowsAvx2(r, 0x14); })});
+        g.aRefs.push_back({"store loop, AVX2 32 B", [=] { StoreRowsAvx2(r, 0x14); }});
     if (gOwn.bAvx512)
-        g.aRefs.push_back({"store loop, AVX-512 64 B", Measure([&] { StoreRowsAvx512(r, 0x15); })});
+        g.aRefs.push_back({"store loop, AVX-512 64 B", [=] { StoreRowsAvx512(r, 0x15); }});
 }
 
 /* Clears and plain fills: within 1.3 times the fastest store loop over the same bytes. */
@@ -327,10 +361,9 @@ static void BenchClearWhole()
     ScrambleBuffer(1);
     gpFuncs->gdiClearScreen(0);
     g.sWrong = CheckZero(0, FrameBytes());
-    g.tDriver = Measure([] { gpFuncs->gdiClearScreen(0); });
+    g.fnDriver = [] { gpFuncs->gdiClearScreen(0); };
     AddStoreLoops(g, ContiguousRows(gpbBuffer, static_cast<int>(FrameBytes())));
-    JudgeAgainstStores(g);
-    PrintGroup(g);
+    RunGroup(g, JudgeAgainstStores);
 }
 
 static void BenchSceneClear()
@@ -348,13 +381,12 @@ static void BenchSceneClear()
         g.sWrong = CheckZero(0, nBytes);
     if (g.sWrong.empty() && memcmp(gpbBuffer + nBytes, abBefore.data() + nBytes, 47 * gnWidth))
         g.sWrong = "bottom rows changed";
-    g.tDriver = Measure([] {
+    g.fnDriver = [] {
         gpFuncs->gdiBeginScene(1, 0, 0, 0);
         gpFuncs->gdiEndScene();
-    });
+    };
     AddStoreLoops(g, ContiguousRows(gpbBuffer, nBytes));
-    JudgeAgainstStores(g);
-    PrintGroup(g);
+    RunGroup(g, JudgeAgainstStores);
 }
 
 /* What a full-buffer plain fill must leave: the colour over the fill rows, the rest kept. */
@@ -377,13 +409,12 @@ static void BenchFillRect()
     g.sWrong = CompareFrames(abExpected, "fill");
     if (g.sWrong.empty() && (rc.left || rc.top || rc.right != gnWidth - 1 || rc.bottom != gnHeight - 1))
         g.sWrong = "clipped RECT not written back";
-    g.tDriver = Measure([] {
+    g.fnDriver = [] {
         RECT rcCall = {0, 0, gnWidth, gnHeight};
         gpFuncs->gdiFillRect(&rcCall, 0x2b);
-    });
+    };
     AddStoreLoops(g, FillRows());
-    JudgeAgainstStores(g);
-    PrintGroup(g);
+    RunGroup(g, JudgeAgainstStores);
 }
 
 static void BenchFillRectModePlain()
@@ -395,10 +426,9 @@ static void BenchFillRectModePlain()
     std::vector<BYTE> abExpected = ExpectedPlain(0x3c);
     gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, 0x3c, 5);
     g.sWrong = CompareFrames(abExpected, "fill");
-    g.tDriver = Measure([] { gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, 0x3d, 5); });
+    g.fnDriver = [] { gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, 0x3d, 5); };
     AddStoreLoops(g, FillRows());
-    JudgeAgainstStores(g);
-    PrintGroup(g);
+    RunGroup(g, JudgeAgainstStores);
 }
 
 /* The bench's own wide kernels are checked like the driver: a wrong limit is no limit. */
@@ -418,15 +448,15 @@ static void AddLookupLimits(Group& g, const BYTE* pbTable)
         RemapRowsVbmi({abOwn.data(), gnWidth - 1, gnHeight - 1, gnWidth}, pbTable);
         CheckOwnKernel(abOwn == abExpected, "256-entry lookup");
         g.aRefs.push_back({"256-entry lookup, VBMI 64 B (bench's own)",
-                           Measure([&] { RemapRowsVbmi(FillRows(), pbTable); })});
+                           [=] { RemapRowsVbmi(FillRows(), pbTable); }});
     }
     if (gOwn.bAvx512)
         g.aRefs.push_back({"store loop, AVX-512 64 B",
-                           Measure([] { StoreRowsAvx512(FillRows(), 0x15); })});
+                           [] { StoreRowsAvx512(FillRows(), 0x15); }});
     else if (gOwn.bAvx2)
-        g.aRefs.push_back({"store loop, AVX2 32 B", Measure([] { StoreRowsAvx2(FillRows(), 0x14); })});
+        g.aRefs.push_back({"store loop, AVX2 32 B", [] { StoreRowsAvx2(FillRows(), 0x14); }});
     else if (gOwn.bSse2)
-        g.aRefs.push_back({"store loop, SSE2 16 B", Measure([] { StoreRowsSse2(FillRows(), 0x13); })});
+        g.aRefs.push_back({"store loop, SSE2 16 B", [] { StoreRowsSse2(FillRows(), 0x13); }});
 }
 
 static void BenchRemap()
@@ -440,11 +470,10 @@ static void BenchRemap()
     PlainRemapRows({abExpected.data(), gnWidth - 1, gnHeight - 1, gnWidth}, pbTable);
     gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, 0x77, 3);
     g.sWrong = CompareFrames(abExpected, "remap");
-    g.tDriver = Measure([] { gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, 0x77, 3); });
-    g.aRefs.push_back({"plain table loop", Measure([&] { PlainRemapRows(FillRows(), pbTable); })});
+    g.fnDriver = [] { gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, 0x77, 3); };
+    g.aRefs.push_back({"plain table loop", [&] { PlainRemapRows(FillRows(), pbTable); }});
     AddLookupLimits(g, pbTable);
-    JudgeLookup(g);
-    PrintGroup(g);
+    RunGroup(g, JudgeLookup);
 }
 
 /* A blend with one colour is a 256-entry lookup in that colour's column of the table. */
@@ -472,13 +501,12 @@ static void BenchBlend(const char* pszName, const BYTE* pbTable, BYTE bColor, in
     PlainBlendRows({abExpected.data(), gnWidth - 1, gnHeight - 1, gnWidth}, pbTable, bColor);
     Fill();
     g.sWrong = CompareFrames(abExpected, "blend");
-    g.tDriver = Measure(Fill);
+    g.fnDriver = Fill;
     g.aRefs.push_back({"plain table loop (p * 256 + c)",
-                       Measure([&] { PlainBlendRows(FillRows(), pbTable, bColor); })});
+                       [&] { PlainBlendRows(FillRows(), pbTable, bColor); }});
     std::vector<BYTE> abColumn = BlendColumn(pbTable, bColor);
     AddLookupLimits(g, abColumn.data());
-    JudgeLookup(g);
-    PrintGroup(g);
+    RunGroup(g, JudgeLookup);
 }
 
 struct LineSeg {
@@ -522,17 +550,16 @@ static void BenchLines()
     for (const LineSeg& l : aLines)
         gpFuncs->gdiDrawLine(l.x1, l.y1, l.x2, l.y2, 1, 0);
     g.sWrong = CompareFrames(abExpected, "line pixels");
-    g.tDriver = Measure([&] {
+    g.fnDriver = [&] {
         for (const LineSeg& l : aLines)
             gpFuncs->gdiDrawLine(l.x1, l.y1, l.x2, l.y2, 0x41, 0);
-    });
-    g.aRefs.push_back({"plain stepper, each pixel clipped", Measure([&] {
+    };
+    g.aRefs.push_back({"plain stepper, each pixel clipped", [&] {
                            for (const LineSeg& l : aLines)
                                StepLinePlain(gpbBuffer, gnWidth, gnHeight, l.x1, l.y1, l.x2,
                                              l.y2, 0x42);
-                       })});
-    JudgeNsPerPixel(g, 0.5, "(i686)");
-    PrintGroup(g);
+                       }});
+    RunGroup(g, [](Group& gJudged) { JudgeNsPerPixel(gJudged, 0.5, "(i686)"); });
 }
 
 static void BenchCapture()
@@ -552,34 +579,35 @@ static void BenchCapture()
     gpFuncs->gdiCaptureScreen(pbOut);
     if (memcmp(pbOut, abExpected.data(), nOut))
         g.sWrong = "RGB bytes differ from the palette's colours";
-    g.tDriver = Measure([&] { gpFuncs->gdiCaptureScreen(pbOut); });
-    g.aRefs.push_back({"plain loop", Measure([&] {
+    g.fnDriver = [&] { gpFuncs->gdiCaptureScreen(pbOut); };
+    g.aRefs.push_back({"plain loop", [&] {
                            PlainCapture(gpbBuffer, static_cast<int>(FrameBytes()), aQuads, pbOut);
-                       })});
+                       }});
     if (gOwn.bAvx512Vbmi) {
         memset(pbOut, 0xee, nOut);
         CaptureVbmi(gpbBuffer, static_cast<int>(FrameBytes()), aQuads, pbOut);
         CheckOwnKernel(!memcmp(pbOut, abExpected.data(), nOut), "capture");
-        g.aRefs.push_back({"3 lookups + interleave, VBMI 64 px (own)", Measure([&] {
+        g.aRefs.push_back({"3 lookups + interleave, VBMI 64 px (own)", [&] {
                                CaptureVbmi(gpbBuffer, static_cast<int>(FrameBytes()), aQuads,
                                            pbOut);
-                           })});
+                           }});
     }
     Rows rOut = ContiguousRows(pbOut, static_cast<int>(nOut));
     if (gOwn.bAvx512)
         g.aRefs.push_back({"store loop over the RGB bytes, AVX-512",
-                           Measure([&] { StoreRowsAvx512(rOut, 0x15); })});
+                           [&] { StoreRowsAvx512(rOut, 0x15); }});
     else if (gOwn.bAvx2)
         g.aRefs.push_back({"store loop over the RGB bytes, AVX2",
-                           Measure([&] { StoreRowsAvx2(rOut, 0x14); })});
+                           [&] { StoreRowsAvx2(rOut, 0x14); }});
     else if (gOwn.bSse2)
         g.aRefs.push_back({"store loop over the RGB bytes, SSE2",
-                           Measure([&] { StoreRowsSse2(rOut, 0x13); })});
-    if (gCpu.bAvx512Vbmi)
-        JudgeNsPerPixel(g, 0.1, "(VBMI)");
-    else
-        JudgeNsPerPixel(g, 0.2, "");
-    PrintGroup(g);
+                           [&] { StoreRowsSse2(rOut, 0x13); }});
+    RunGroup(g, [](Group& gJudged) {
+        if (gCpu.bAvx512Vbmi)
+            JudgeNsPerPixel(gJudged, 0.1, "(VBMI)");
+        else
+            JudgeNsPerPixel(gJudged, 0.2, "");
+    });
     VirtualFree(pbOut, 0, MEM_RELEASE);
 }
 
@@ -632,15 +660,15 @@ static void BenchPresent(HWND hWnd)
             g.sWrong = "the window does not show the buffer";
     }
     ReleaseDC(hWnd, hdc);
-    g.tDriver = Measure([] { gpFuncs->gdiPresent(); });
+    g.fnDriver = [] { gpFuncs->gdiPresent(); };
 
     OwnSection section(gnWidth, gnHeight);
+    RGBQUAD aQuads[256];
+    for (int i = 0; i < 256; i++)
+        aQuads[i] = {gaPalette[i].peBlue, gaPalette[i].peGreen, gaPalette[i].peRed, 0};
     if (section.pbBits) {
         memcpy(section.pbBits, gpbBuffer, FrameBytes());
-        RGBQUAD aQuads[256];
-        for (int i = 0; i < 256; i++)
-            aQuads[i] = {gaPalette[i].peBlue, gaPalette[i].peGreen, gaPalette[i].peRed, 0};
-        g.aRefs.push_back({"platform: BitBlt of the bench's own section", Measure([&] {
+        g.aRefs.push_back({"platform: BitBlt of the bench's own section", [&] {
                                HDC hdcWnd = GetDC(hWnd);
                                HDC hdcMem = CreateCompatibleDC(hdcWnd);
                                HGDIOBJ hOld = SelectObject(hdcMem, section.hBitmap);
@@ -650,9 +678,9 @@ static void BenchPresent(HWND hWnd)
                                SelectObject(hdcMem, hOld);
                                DeleteDC(hdcMem);
                                ReleaseDC(hWnd, hdcWnd);
-                           })});
+                           }});
     }
-    PrintGroup(g);
+    RunGroup(g);
 }
 
 /* Hooks for what arrives with the movie playback and the demo host; each prints its rows
