@@ -165,7 +165,7 @@ static std::vector<BYTE> RandomBytes(size_t n, unsigned uSeed)
     return ab;
 }
 
-/* A palette whose 256 colours all differ, so a read-back pixel names its index. */
+/* A palette whose 256 colours all differ, so that a read-back pixel shows its index. */
 static void SetPalette()
 {
     for (int i = 0; i < 256; i++)
