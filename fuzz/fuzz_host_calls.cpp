@@ -94,38 +94,57 @@ void Fail(const char* pszFormat, ...)
 
 /* ---- the oracle: the plain loops drawing into the shadow ---- */
 
-/* Points the linked copy's back buffer at the shadow for one call. The only place that knows
- * where the plain loops live and how they find their surface. */
-class OracleSurface {
+/* 8-bit pixels with the pitch equal to the width, as the back buffer has them. */
+struct Surface {
+    BYTE* pb;
+    int nWidth, nHeight;
+};
+
+/* The one place that knows where the plain loops live and how they find their surface: the
+ * linked copy's back buffer is pointed at the view for the length of one call. */
+namespace Oracle {
+class Bind {
 public:
-    OracleSurface(BYTE* pb, int nWidth, int nHeight)
-        : pbSaved_(gpbOffscreenBuffer), nSavedWidth_(gnBufferWidth), nSavedHeight_(gnBufferHeight)
+    explicit Bind(const Surface& s)
+        : pbSaved(gpbOffscreenBuffer), nSavedWidth(gnBufferWidth), nSavedHeight(gnBufferHeight)
     {
-        gpbOffscreenBuffer = pb;
-        gnBufferWidth = nWidth;
-        gnBufferHeight = nHeight;
+        gpbOffscreenBuffer = s.pb;
+        gnBufferWidth = s.nWidth;
+        gnBufferHeight = s.nHeight;
     }
-    ~OracleSurface()
+    ~Bind()
     {
-        gpbOffscreenBuffer = pbSaved_;
-        gnBufferWidth = nSavedWidth_;
-        gnBufferHeight = nSavedHeight_;
+        gpbOffscreenBuffer = pbSaved;
+        gnBufferWidth = nSavedWidth;
+        gnBufferHeight = nSavedHeight;
     }
 
 private:
-    BYTE* pbSaved_;
-    int nSavedWidth_, nSavedHeight_;
+    BYTE* pbSaved;
+    int nSavedWidth, nSavedHeight;
 };
 
-namespace Oracle {
 void SetColorTables(const ColorTables* pt) { gdiSetColorTables(pt); }
-void FillRect(RECT* prc, int nColor) { gdiFillRectPlain(prc, nColor); }
-void FillRectMode(int x1, int y1, int x2, int y2, int nColor, int nMode)
+void FillRect(const Surface& s, RECT* prc, int nColor)
 {
+    Bind b(s);
+    gdiFillRectPlain(prc, nColor);
+}
+void FillRectMode(const Surface& s, int x1, int y1, int x2, int y2, int nColor, int nMode)
+{
+    Bind b(s);
     gdiFillRectModePlain(x1, y1, x2, y2, nColor, nMode);
 }
-void DrawLine(int x1, int y1, int x2, int y2, int nColor) { gdiDrawLinePlain(x1, y1, x2, y2, nColor); }
-void DrawSegment(POINT a, POINT b, int nColor) { gdiDrawSegmentPlain(&a, &b, nColor, nullptr); }
+void DrawLine(const Surface& s, int x1, int y1, int x2, int y2, int nColor)
+{
+    Bind b(s);
+    gdiDrawLinePlain(x1, y1, x2, y2, nColor);
+}
+void DrawSegment(const Surface& s, POINT a, POINT b, int nColor)
+{
+    Bind bind(s);
+    gdiDrawSegmentPlain(&a, &b, nColor, nullptr);
+}
 }  // namespace Oracle
 
 /* ---- Known faults of the native layer, skipped until they are fixed in this tree ----
@@ -150,9 +169,9 @@ bool SkipNullPalette() { return true; }  /* 5 */
 
 class Input {
 public:
-    Input(const uint8_t* pb, size_t cb) : pb_(pb), cb_(cb) {}
-    bool More() const { return i_ < cb_; }
-    uint8_t Byte() { return i_ < cb_ ? pb_[i_++] : 0; }
+    Input(const uint8_t* pb, size_t cb) : pbData(pb), cbData(cb) {}
+    bool More() const { return iNext < cbData; }
+    uint8_t Byte() { return iNext < cbData ? pbData[iNext++] : 0; }
     uint16_t U16() { return (uint16_t)(Byte() | Byte() << 8); }
     uint32_t U32() { return (uint32_t)U16() | (uint32_t)U16() << 16; }
     bool Bit() { return Byte() & 1; }
@@ -181,9 +200,9 @@ public:
     int Low8() { return Bit() ? (int)U32() : Byte(); }
 
 private:
-    const uint8_t* pb_;
-    size_t cb_;
-    size_t i_ = 0;
+    const uint8_t* pbData;
+    size_t cbData;
+    size_t iNext = 0;
 };
 
 /* ---- the host's records and tables ---- */
@@ -460,7 +479,7 @@ void ModeSize(int nMode, int* pnWidth, int* pnHeight)
 /* One input's run: the model of what the driver should hold, and the checks. */
 class Session {
 public:
-    explicit Session(Input& in) : in_(in), pf_(gDriver.pf) {}
+    explicit Session(Input& input) : in(input), pf(gDriver.pf) {}
     void Run();
 
 private:
@@ -473,6 +492,7 @@ private:
     void CompareWithShadow(const char* pszWhat);
     void CheckOnlyInside(EDGE left, EDGE top, EDGE right, EDGE bottom, const char* pszWhat);
     void CheckExports();
+    Surface Shadow() { return {abShadow.data(), W, H}; }
     /* operations */
     void Step();
     void Inert();
@@ -490,18 +510,18 @@ private:
     void Marker();
     void Movie();
     void LoadCorrupted();
-    CelRef PickCel(int* pnWidth, int* pnHeight, int* pnOffsetX, int* pnOffsetY);
+    CelRef PickCel(bool* pbReady, int* pnWidth, int* pnHeight, int* pnOffsetX, int* pnOffsetY);
     bool PickTile(TileRecord* pt);
 
-    Input& in_;
-    DriverFunctions* pf_;
-    bool bInit_ = false, bOpen_ = false, bNullWindow_ = false, bPaused_ = false;
-    int nDepth_ = 0, nMode_ = 0, W_ = 0, H_ = 0;
-    BYTE* pbBuffer_ = nullptr;
-    std::vector<BYTE> shadow_;
-    PALETTEENTRY aPalette_[256];
-    ColorTables tTables_;
-    int nStep_ = 0;
+    Input& in;
+    DriverFunctions* pf;
+    bool bInit = false, bOpen = false, bNullWindow = false, bPaused = false;
+    int nSceneDepth = 0, nDisplayMode = 0, W = 0, H = 0;
+    BYTE* pbBuffer = nullptr;
+    std::vector<BYTE> abShadow;
+    PALETTEENTRY aPalette[256];
+    ColorTables tTables;
+    int nStep = 0;
 };
 
 void Session::ExpectNotices(std::initializer_list<BufferNotice> want, const char* pszWhat)
@@ -522,40 +542,40 @@ void Session::ExpectNotices(std::initializer_list<BufferNotice> want, const char
 
 void Session::ResyncShadow()
 {
-    if (bOpen_)
-        memcpy(shadow_.data(), pbBuffer_, shadow_.size());
+    if (bOpen)
+        memcpy(abShadow.data(), pbBuffer, abShadow.size());
 }
 
 void Session::CompareWithShadow(const char* pszWhat)
 {
-    if (!bOpen_ || memcmp(shadow_.data(), pbBuffer_, shadow_.size()) == 0)
+    if (!bOpen || memcmp(abShadow.data(), pbBuffer, abShadow.size()) == 0)
         return;
-    size_t i = FirstDifference(pbBuffer_, shadow_.data(), shadow_.size());
-    Fail("step %d, %s: pixel (%zu, %zu) is %u, the plain loops give %u", nStep_, pszWhat,
-         i % W_, i / W_, pbBuffer_[i], shadow_[i]);
+    size_t i = FirstDifference(pbBuffer, abShadow.data(), abShadow.size());
+    Fail("step %d, %s: pixel (%zu, %zu) is %u, the plain loops give %u", nStep, pszWhat,
+         i % W, i / W, pbBuffer[i], abShadow[i]);
 }
 
 /* Pixels outside [left, right) x [top, bottom) must be as the shadow has them; then the
  * shadow takes the buffer's pixels. */
 void Session::CheckOnlyInside(EDGE left, EDGE top, EDGE right, EDGE bottom, const char* pszWhat)
 {
-    if (!bOpen_)
+    if (!bOpen)
         return;
-    left = std::clamp<EDGE>(left, 0, W_);
-    right = std::clamp<EDGE>(right, left, W_);
-    top = std::clamp<EDGE>(top, 0, H_);
-    bottom = std::clamp<EDGE>(bottom, top, H_);
-    for (int y = 0; y < H_; y++) {
-        const BYTE* pbGot = pbBuffer_ + (size_t)y * W_;
-        const BYTE* pbWas = shadow_.data() + (size_t)y * W_;
+    left = std::clamp<EDGE>(left, 0, W);
+    right = std::clamp<EDGE>(right, left, W);
+    top = std::clamp<EDGE>(top, 0, H);
+    bottom = std::clamp<EDGE>(bottom, top, H);
+    for (int y = 0; y < H; y++) {
+        const BYTE* pbGot = pbBuffer + (size_t)y * W;
+        const BYTE* pbWas = abShadow.data() + (size_t)y * W;
         bool bInRows = y >= top && y < bottom;
-        EDGE spans[2][2] = {{0, bInRows ? left : W_}, {bInRows ? right : W_, W_}};
+        EDGE spans[2][2] = {{0, bInRows ? left : W}, {bInRows ? right : W, W}};
         for (auto& s : spans)
             for (EDGE x = memcmp(pbGot + s[0], pbWas + s[0], s[1] - s[0]) ? s[0] : s[1]; x < s[1];
                  x++)
                 if (pbGot[x] != pbWas[x])
                     Fail("step %d, %s: pixel (%lld, %d) changed from %u to %u outside "
-                         "[%lld, %lld) x [%lld, %lld)", nStep_, pszWhat, x, y, pbWas[x],
+                         "[%lld, %lld) x [%lld, %lld)", nStep, pszWhat, x, y, pbWas[x],
                          pbGot[x], left, right, top, bottom);
     }
     ResyncShadow();
@@ -566,40 +586,40 @@ void Session::CheckExports()
     BYTE* pb = (BYTE*)1;
     int nHeight = -1, nWidth = -1;
     gDriver.pfnGetBackBuffer(&pb, &nHeight, &nWidth);
-    if (pb != (bOpen_ ? pbBuffer_ : nullptr) || nWidth != W_ || nHeight != H_)
+    if (pb != (bOpen ? pbBuffer : nullptr) || nWidth != W || nHeight != H)
         Fail("export 10002 gives (%p, %d, %d), expected (%p, %d, %d)", (void*)pb, nHeight,
-             nWidth, (void*)(bOpen_ ? pbBuffer_ : nullptr), H_, W_);
+             nWidth, (void*)(bOpen ? pbBuffer : nullptr), H, W);
     nWidth = nHeight = -1;
-    pf_->gdiGetDisplaySize(&nWidth, &nHeight);
-    if (nWidth != W_ || nHeight != H_)
-        Fail("gdiGetDisplaySize gives %dx%d, expected %dx%d", nWidth, nHeight, W_, H_);
+    pf->gdiGetDisplaySize(&nWidth, &nHeight);
+    if (nWidth != W || nHeight != H)
+        Fail("gdiGetDisplaySize gives %dx%d, expected %dx%d", nWidth, nHeight, W, H);
     if (gDriver.pfnGetHostCallbacks() != &gHost.tCallbacks)
         Fail("export 10003 does not give the host's callbacks");
     HPALETTE hPal = nullptr;
     RGBQUAD* pq = nullptr;
     gDriver.pfnGetPalette(&hPal, &pq);
-    if (!pq || (bOpen_ && !hPal))
+    if (!pq || (bOpen && !hPal))
         Fail("export 10001 gives a null palette or colour table");
     for (int i = 0; i < 256; i++)
-        if (pq[i].rgbRed != aPalette_[i].peRed || pq[i].rgbGreen != aPalette_[i].peGreen ||
-            pq[i].rgbBlue != aPalette_[i].peBlue || pq[i].rgbReserved != 0)
+        if (pq[i].rgbRed != aPalette[i].peRed || pq[i].rgbGreen != aPalette[i].peGreen ||
+            pq[i].rgbBlue != aPalette[i].peBlue || pq[i].rgbReserved != 0)
             Fail("colour %d of export 10001 is not the palette set", i);
 }
 
 void Session::Open(HWND hWnd, int nMode)
 {
     gHost.nNotices = 0;
-    if (pf_->gdiOpenWindow(hWnd, nMode) != 1)
+    if (pf->gdiOpenWindow(hWnd, nMode) != 1)
         Fail("gdiOpenWindow did not return 1");
-    bOpen_ = true;
-    bNullWindow_ = hWnd == nullptr;
-    nMode_ = nMode;
-    ModeSize(nMode, &W_, &H_);
-    gHost.W = W_;
-    gHost.H = H_;
-    ExpectNotices({{(BYTE*)1, W_, H_, 0}}, "gdiOpenWindow");
-    pbBuffer_ = gHost.aNotices[0].pb;
-    shadow_.assign((size_t)W_ * H_, 0);
+    bOpen = true;
+    bNullWindow = hWnd == nullptr;
+    nDisplayMode = nMode;
+    ModeSize(nMode, &W, &H);
+    gHost.W = W;
+    gHost.H = H;
+    ExpectNotices({{(BYTE*)1, W, H, 0}}, "gdiOpenWindow");
+    pbBuffer = gHost.aNotices[0].pb;
+    abShadow.assign((size_t)W * H, 0);
     ResyncShadow();
 }
 
@@ -616,42 +636,42 @@ void Session::Begin()
         gAssets.apTiles[i] = nullptr;
     }
     gHost = Host();
-    gHost.tInfo.bBlendEffects = in_.Bit();
+    gHost.tInfo.bBlendEffects = in.Bit();
     gHost.tCallbacks = {OnBufferChanged, OnDrawBlock, nullptr, OnDrawTileWhole, OnDrawBlockLit,
                         OnDrawBlockEx, OnDrawBlockLitEx};
-    if (pf_->gdiInit(&gHost.tInfo, &gHost.tCallbacks) != 1)
+    if (pf->gdiInit(&gHost.tInfo, &gHost.tCallbacks) != 1)
         Fail("gdiInit did not return 1");
-    bInit_ = true;
+    bInit = true;
     /* The flag survives shut-down: clear what an earlier input left. */
-    pf_->gdiSetPause(0, 0, 0);
+    pf->gdiSetPause(0, 0, 0);
     static const int kModes[] = {0, 1, 3, 2, -1, 7};
-    Open(in_.Bit() ? ghBigWindow : ghSmallWindow, kModes[in_.Byte() % 6]);
+    Open(in.Bit() ? ghBigWindow : ghSmallWindow, kModes[in.Byte() % 6]);
     for (int i = 0; i < 256; i++)
-        aPalette_[i] = {(BYTE)i, (BYTE)(255 - i), (BYTE)(i * 7), 0};
-    if (pf_->gdiSetPalette(aPalette_) != 256)
+        aPalette[i] = {(BYTE)i, (BYTE)(255 - i), (BYTE)(i * 7), 0};
+    if (pf->gdiSetPalette(aPalette) != 256)
         Fail("gdiSetPalette did not set 256 entries");
-    tTables_ = gpTables->tFull;
-    pf_->gdiSetColorTables(&tTables_);
-    Oracle::SetColorTables(&tTables_);
+    tTables = gpTables->tFull;
+    pf->gdiSetColorTables(&tTables);
+    Oracle::SetColorTables(&tTables);
 }
 
 /* The pause lock must be free once the host has ended its scenes: another thread takes it. */
 void Session::End()
 {
-    while (nDepth_ > 0) {
-        pf_->gdiEndScene();
-        nDepth_--;
+    while (nSceneDepth > 0) {
+        pf->gdiEndScene();
+        nSceneDepth--;
     }
-    if (!bInit_) {
-        pf_->gdiInit(&gHost.tInfo, &gHost.tCallbacks);
-        bInit_ = true;
+    if (!bInit) {
+        pf->gdiInit(&gHost.tInfo, &gHost.tCallbacks);
+        bInit = true;
     }
-    auto done = std::async(std::launch::async, [this] { pf_->gdiSetPause(0, 0, 0); });
+    auto done = std::async(std::launch::async, [this] { pf->gdiSetPause(0, 0, 0); });
     if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
         Fail("the pause lock is still held at the end of the input");
-    if (bOpen_)
-        pf_->gdiCloseWindow();
-    pf_->gdiShutdown();
+    if (bOpen)
+        pf->gdiCloseWindow();
+    pf->gdiShutdown();
 }
 
 void Session::Run()
@@ -659,7 +679,7 @@ void Session::Run()
     int nLiveBefore = TukLiveBlockCount();
     Begin();
     /* Bounded: at most this many calls, whatever the input's length. */
-    for (nStep_ = 0; nStep_ < 256 && in_.More(); nStep_++)
+    for (nStep = 0; nStep < 256 && in.More(); nStep++)
         Step();
     End();
     if (TukLiveBlockCount() != nLiveBefore)
@@ -669,7 +689,7 @@ void Session::Run()
 
 void Session::Step()
 {
-    switch (in_.Byte() % 20) {
+    switch (in.Byte() % 20) {
     case 0: Inert(); break;
     case 1: case 2: Scene(); break;
     case 3: Window(); break;
@@ -692,22 +712,22 @@ void Session::Step()
 /* Slot 0 and the seventeen slots that do nothing. */
 void Session::Inert()
 {
-    int a = (int)in_.U32(), b = in_.Coord(W_), c = in_.Coord(H_);
-    int nZeros = pf_->pfnInert11() + pf_->pfnInert12() + pf_->pfnInert13() + pf_->pfnInert15() +
-                 pf_->pfnInert19() + pf_->pfnInert23();
-    if (pf_->gdiAvailable() != 1 || nZeros != 0)
+    int a = (int)in.U32(), b = in.Coord(W), c = in.Coord(H);
+    int nZeros = pf->pfnInert11() + pf->pfnInert12() + pf->pfnInert13() + pf->pfnInert15() +
+                 pf->pfnInert19() + pf->pfnInert23();
+    if (pf->gdiAvailable() != 1 || nZeros != 0)
         Fail("slot 0 or an inert slot returned the wrong value");
-    pf_->pfnInert14(a, b, c);
-    pf_->pfnInert30(a, b, c);
-    pf_->pfnInert37(a, b, c, a);
-    pf_->pfnInert51(a, b, c, b);
-    pf_->pfnInert25(a, b, c, a, b);
-    pf_->pfnInert26(a, b, c, a, b, c);
-    pf_->pfnInert21();
-    pf_->pfnInert22();
-    pf_->pfnInert24();
-    pf_->pfnInert27();
-    pf_->pfnInert53();
+    pf->pfnInert14(a, b, c);
+    pf->pfnInert30(a, b, c);
+    pf->pfnInert37(a, b, c, a);
+    pf->pfnInert51(a, b, c, b);
+    pf->pfnInert25(a, b, c, a, b);
+    pf->pfnInert26(a, b, c, a, b, c);
+    pf->pfnInert21();
+    pf->pfnInert22();
+    pf->pfnInert24();
+    pf->pfnInert27();
+    pf->pfnInert53();
     CompareWithShadow("inert slots");
     CheckExports();
 }
@@ -715,64 +735,64 @@ void Session::Inert()
 /* Pause, begin and end scene, clear, present, shut-down and start-up again. */
 void Session::Scene()
 {
-    switch (in_.Byte() % 6) {
+    switch (in.Byte() % 6) {
     case 0: {
-        if (!bInit_)
+        if (!bInit)
             break;  /* the driver's assertion without the lock */
-        int nFlag = in_.Bit() ? (int)in_.U32() : in_.Bit();
-        pf_->gdiSetPause(in_.Byte(), in_.Byte(), nFlag);
-        bPaused_ = nFlag != 0;
+        int nFlag = in.Bit() ? (int)in.U32() : in.Bit();
+        pf->gdiSetPause(in.Byte(), in.Byte(), nFlag);
+        bPaused = nFlag != 0;
         break;
     }
     case 1: {
         /* Begin scene asserts without the lock only when not paused: skip that shape. */
-        if (!bInit_ && !bPaused_)
+        if (!bInit && !bPaused)
             break;
-        int nClear = in_.Bit() ? (int)in_.U32() : in_.Bit();
-        int nGot = pf_->gdiBeginScene(nClear, in_.Byte(), (int)in_.U32(), in_.Byte());
-        if (nGot != (bPaused_ ? 0 : 1))
-            Fail("gdiBeginScene returned %d while %s", nGot, bPaused_ ? "paused" : "running");
+        int nClear = in.Bit() ? (int)in.U32() : in.Bit();
+        int nGot = pf->gdiBeginScene(nClear, in.Byte(), (int)in.U32(), in.Byte());
+        if (nGot != (bPaused ? 0 : 1))
+            Fail("gdiBeginScene returned %d while %s", nGot, bPaused ? "paused" : "running");
         if (nGot) {
-            nDepth_++;
-            if (nClear && bOpen_ && H_ > 47)
-                memset(shadow_.data(), 0, (size_t)(H_ - 47) * W_);
+            nSceneDepth++;
+            if (nClear && bOpen && H > 47)
+                memset(abShadow.data(), 0, (size_t)(H - 47) * W);
         }
         CompareWithShadow("gdiBeginScene");
         break;
     }
     case 2:
-        if (nDepth_ > 0) {
-            if (pf_->gdiEndScene() != 1)
+        if (nSceneDepth > 0) {
+            if (pf->gdiEndScene() != 1)
                 Fail("gdiEndScene did not return 1");
-            nDepth_--;
+            nSceneDepth--;
         }
         break;
     case 3: {
-        int nKeep = in_.Bit() ? (int)in_.U32() : in_.Bit();
-        pf_->gdiClearScreen(nKeep);
-        if (bOpen_) {
-            int nRows = nKeep ? H_ - 47 : H_;
-            memset(shadow_.data(), 0, (size_t)std::max(nRows, 0) * W_);
+        int nKeep = in.Bit() ? (int)in.U32() : in.Bit();
+        pf->gdiClearScreen(nKeep);
+        if (bOpen) {
+            int nRows = nKeep ? H - 47 : H;
+            memset(abShadow.data(), 0, (size_t)std::max(nRows, 0) * W);
         }
         CompareWithShadow("gdiClearScreen");
         break;
     }
     case 4:
-        if (bOpen_ && !SkipPresentToScreen(bNullWindow_)) {
-            if (pf_->gdiPresent() != 1)
+        if (bOpen && !SkipPresentToScreen(bNullWindow)) {
+            if (pf->gdiPresent() != 1)
                 Fail("gdiPresent did not return 1");
             CompareWithShadow("gdiPresent");
         }
         break;
     default:
         /* The host shuts down only outside scenes and with the window closed. */
-        if (nDepth_ == 0 && !bOpen_) {
-            if (pf_->gdiShutdown() != 1 || pf_->gdiShutdown() != 1)
+        if (nSceneDepth == 0 && !bOpen) {
+            if (pf->gdiShutdown() != 1 || pf->gdiShutdown() != 1)
                 Fail("gdiShutdown did not return 1");
-            bInit_ = false;
-            if (in_.Bit()) {
-                pf_->gdiInit(&gHost.tInfo, &gHost.tCallbacks);
-                bInit_ = true;
+            bInit = false;
+            if (in.Bit()) {
+                pf->gdiInit(&gHost.tInfo, &gHost.tCallbacks);
+                bInit = true;
             }
         }
         break;
@@ -783,33 +803,33 @@ void Session::Scene()
 void Session::Window()
 {
     static const int kModes[] = {0, 1, 3, 2, -1, 7, INT_MIN, INT_MAX};
-    int nMode = kModes[in_.Byte() % 8];
-    switch (in_.Byte() % 3) {
+    int nMode = kModes[in.Byte() % 8];
+    switch (in.Byte() % 3) {
     case 0:
-        if (bOpen_ && bInit_) {
+        if (bOpen && bInit) {
             gHost.nNotices = 0;
-            pf_->gdiCloseWindow();
-            bOpen_ = false;
+            pf->gdiCloseWindow();
+            bOpen = false;
             ExpectNotices({{nullptr, 0, 0, 0}}, "gdiCloseWindow");
         }
         break;
     case 1:
-        if (!bOpen_ && bInit_) {
-            uint8_t b = in_.Byte() % 4;
+        if (!bOpen && bInit) {
+            uint8_t b = in.Byte() % 4;
             Open(b == 0 ? nullptr : b == 1 ? ghSmallWindow : ghBigWindow, nMode);
         }
         break;
     default:
-        if (bOpen_ && bInit_) {
+        if (bOpen && bInit) {
             gHost.nNotices = 0;
-            pf_->gdiChangeDisplayMode(in_.Byte(), nMode);
-            nMode_ = nMode;
-            ModeSize(nMode, &W_, &H_);
-            gHost.W = W_;
-            gHost.H = H_;
-            ExpectNotices({{nullptr, 0, 0, 0}, {(BYTE*)1, W_, H_, 0}}, "gdiChangeDisplayMode");
-            pbBuffer_ = gHost.aNotices[1].pb;
-            shadow_.assign((size_t)W_ * H_, 0);
+            pf->gdiChangeDisplayMode(in.Byte(), nMode);
+            nDisplayMode = nMode;
+            ModeSize(nMode, &W, &H);
+            gHost.W = W;
+            gHost.H = H;
+            ExpectNotices({{nullptr, 0, 0, 0}, {(BYTE*)1, W, H, 0}}, "gdiChangeDisplayMode");
+            pbBuffer = gHost.aNotices[1].pb;
+            abShadow.assign((size_t)W * H, 0);
             ResyncShadow();
         }
         break;
@@ -820,21 +840,21 @@ void Session::Window()
 /* Whole palettes, a few entries changed, and the null palette (skipped: fault 5). */
 void Session::Palette()
 {
-    uint8_t bHow = in_.Byte() % 3;
-    if (SkipPaletteWithoutWindow(bOpen_) || (bHow == 2 && SkipNullPalette()))
+    uint8_t bHow = in.Byte() % 3;
+    if (SkipPaletteWithoutWindow(bOpen) || (bHow == 2 && SkipNullPalette()))
         return;
     if (bHow == 0) {
-        uint32_t u = in_.U32();
-        for (PALETTEENTRY& e : aPalette_) {
+        uint32_t u = in.U32();
+        for (PALETTEENTRY& e : aPalette) {
             uint32_t r = NextRandom(&u);
-            e = {(BYTE)r, (BYTE)(r >> 8), (BYTE)(r >> 16), (BYTE)(in_.Byte() & 7)};
+            e = {(BYTE)r, (BYTE)(r >> 8), (BYTE)(r >> 16), (BYTE)(in.Byte() & 7)};
         }
     } else {
-        int n = in_.Byte() % 16;
+        int n = in.Byte() % 16;
         for (int i = 0; i < n; i++)
-            aPalette_[in_.Byte()] = {in_.Byte(), in_.Byte(), in_.Byte(), 0};
+            aPalette[in.Byte()] = {in.Byte(), in.Byte(), in.Byte(), 0};
     }
-    int nSet = pf_->gdiSetPalette(aPalette_);
+    int nSet = pf->gdiSetPalette(aPalette);
     if (nSet != 256)
         Fail("gdiSetPalette set %d entries", nSet);
     CompareWithShadow("gdiSetPalette");
@@ -845,24 +865,24 @@ void Session::Palette()
  * force). The plain loops get the same record. */
 void Session::ColorTablesOp()
 {
-    switch (in_.Byte() % 3) {
+    switch (in.Byte() % 3) {
     case 0:
-        tTables_ = gpTables->tFull;
+        tTables = gpTables->tFull;
         break;
     case 1: {
-        int n = 1 + in_.Byte() % 12;
+        int n = 1 + in.Byte() % 12;
         for (int i = 0; i < n; i++)
-            tTables_.apbTables[in_.Byte() % CT_ENTRIES] = nullptr;
+            tTables.apbTables[in.Byte() % CT_ENTRIES] = nullptr;
         break;
     }
     default:
-        pf_->gdiSetColorTables(nullptr);
+        pf->gdiSetColorTables(nullptr);
         Oracle::SetColorTables(nullptr);
         return;
     }
     /* The driver keeps a copy: changing ours afterwards must not reach it. */
-    ColorTables tGiven = tTables_;
-    pf_->gdiSetColorTables(&tGiven);
+    ColorTables tGiven = tTables;
+    pf->gdiSetColorTables(&tGiven);
     Oracle::SetColorTables(&tGiven);
     memset(&tGiven, 0, sizeof tGiven);
 }
@@ -870,22 +890,22 @@ void Session::ColorTablesOp()
 /* Into an area of exactly the frame's size, so that one byte more is an overrun. */
 void Session::Capture()
 {
-    if (!bOpen_) {
+    if (!bOpen) {
         std::unique_ptr<BYTE[]> pbOne(new BYTE[1]{0x77});
-        if (pf_->gdiCaptureScreen(pbOne.get()) != 1 || pbOne[0] != 0x77)
+        if (pf->gdiCaptureScreen(pbOne.get()) != 1 || pbOne[0] != 0x77)
             Fail("gdiCaptureScreen without a buffer wrote or failed");
         return;
     }
-    size_t cb = (size_t)W_ * H_ * 3;
+    size_t cb = (size_t)W * H * 3;
     std::unique_ptr<BYTE[]> pb(new BYTE[cb]);
-    if (pf_->gdiCaptureScreen(pb.get()) != 1)
+    if (pf->gdiCaptureScreen(pb.get()) != 1)
         Fail("gdiCaptureScreen did not return 1");
     std::unique_ptr<BYTE[]> pbWant(new BYTE[cb]);
-    CaptureOf(shadow_.data(), shadow_.size(), aPalette_, pbWant.get());
+    CaptureOf(abShadow.data(), abShadow.size(), aPalette, pbWant.get());
     size_t i = FirstDifference(pb.get(), pbWant.get(), cb);
     if (i < cb)
         Fail("captured byte %zu of pixel %zu is %u, not that of index %u's colour", i % 3, i / 3,
-             pb[i], shadow_[i / 3]);
+             pb[i], abShadow[i / 3]);
     CompareWithShadow("gdiCaptureScreen");
 }
 
@@ -893,20 +913,19 @@ void Session::Capture()
  * process: their corners are put in order instead. */
 void Session::Fill()
 {
-    int x1 = in_.Coord(W_), y1 = in_.Coord(H_), x2 = in_.Coord(W_), y2 = in_.Coord(H_);
-    int nColor = in_.Low8();
-    int nW = std::max(W_, 1), nH = std::max(H_, 1);
+    int x1 = in.Coord(W), y1 = in.Coord(H), x2 = in.Coord(W), y2 = in.Coord(H);
+    int nColor = in.Low8();
+    int nW = std::max(W, 1), nH = std::max(H, 1);
     char szWhat[160];
-    switch (in_.Byte() % 4) {
+    switch (in.Byte() % 4) {
     case 0: {
         RECT rc = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
         RECT rcOracle = rc;
         snprintf(szWhat, sizeof szWhat, "gdiFillRect {%d, %d, %d, %d}", rc.left, rc.top,
                  rc.right, rc.bottom);
-        pf_->gdiFillRect(&rc, nColor);
-        if (bOpen_) {
-            OracleSurface s(shadow_.data(), W_, H_);
-            Oracle::FillRect(&rcOracle, nColor);
+        pf->gdiFillRect(&rc, nColor);
+        if (bOpen) {
+            Oracle::FillRect(Shadow(), &rcOracle, nColor);
             if (memcmp(&rc, &rcOracle, sizeof rc) != 0)
                 Fail("%s: written back as {%d, %d, %d, %d}, the plain loop gives "
                      "{%d, %d, %d, %d}", szWhat, rc.left, rc.top, rc.right, rc.bottom,
@@ -916,25 +935,24 @@ void Session::Fill()
     }
     case 1: {
         POINT pt = {x1, y1};
-        int nSize = in_.Low8();
+        int nSize = in.Low8();
         snprintf(szWhat, sizeof szWhat, "gdiFillSquareAt (%d, %d) size %d", x1, y1, nSize);
-        pf_->gdiFillSquareAt(&pt, nSize, nColor);
+        pf->gdiFillSquareAt(&pt, nSize, nColor);
         if (pt.x != x1 || pt.y != y1)
             Fail("%s: the point was written", szWhat);
         EDGE r = (BYTE)nSize - 1;
-        if ((BYTE)nSize && bOpen_) {
+        if ((BYTE)nSize && bOpen) {
             /* The square's edges clipped to the buffer's range first: the same pixels. */
             auto edge = [](EDGE n, int nMax) { return (LONG)std::clamp<EDGE>(n, -1, nMax + 1); };
-            RECT rc = {edge(x1 - r, W_), edge(y1 - r, H_), edge(x1 + r + 1, W_),
-                       edge(y1 + r + 1, H_)};
-            OracleSurface s(shadow_.data(), W_, H_);
-            Oracle::FillRect(&rc, nColor);
+            RECT rc = {edge(x1 - r, W), edge(y1 - r, H), edge(x1 + r + 1, W),
+                       edge(y1 + r + 1, H)};
+            Oracle::FillRect(Shadow(), &rc, nColor);
         }
         break;
     }
     default: {
-        bool bAlpha = in_.Bit();
-        int nArg = bAlpha ? in_.Low8() : (in_.Bit() ? (int)in_.U32() : in_.Byte() % 9);
+        bool bAlpha = in.Bit();
+        int nArg = bAlpha ? in.Low8() : (in.Bit() ? (int)in.U32() : in.Byte() % 9);
         /* Clamped rows out of order assert when the clamped columns and rows both differ. */
         auto clamp = [](int n, int nMax) { return std::clamp(n, 0, nMax - 1); };
         if (clamp(x1, nW) != clamp(x2, nW) && clamp(y1, nH) != clamp(y2, nH) &&
@@ -943,18 +961,17 @@ void Session::Fill()
         snprintf(szWhat, sizeof szWhat, "%s (%d, %d, %d, %d) colour %d, %d",
                  bAlpha ? "gdiFillRectAlpha" : "gdiFillRectMode", x1, y1, x2, y2, nColor, nArg);
         if (bAlpha)
-            pf_->gdiFillRectAlpha(x1, y1, x2, y2, nColor, nArg);
+            pf->gdiFillRectAlpha(x1, y1, x2, y2, nColor, nArg);
         else
-            pf_->gdiFillRectMode(x1, y1, x2, y2, nColor, nArg);
-        if (bOpen_) {
+            pf->gdiFillRectMode(x1, y1, x2, y2, nColor, nArg);
+        if (bOpen) {
             int nMode = nArg;
             if (bAlpha) {
                 BYTE bAlphaLow = (BYTE)nArg;
                 nMode = bAlphaLow < 64 ? 0 : bAlphaLow < 128 ? 1 : bAlphaLow < 192 ? 2 : 5;
             }
-            OracleSurface s(shadow_.data(), W_, H_);
             if (!bAlpha || (BYTE)nArg != 0)
-                Oracle::FillRectMode(x1, y1, x2, y2, nColor, nMode);
+                Oracle::FillRectMode(Shadow(), x1, y1, x2, y2, nColor, nMode);
         }
         break;
     }
@@ -966,49 +983,49 @@ void Session::Fill()
  * long, as the outlines are written for; longer ones may only write their colour. */
 void Session::Outline()
 {
-    int x1 = in_.Coord(W_), y1 = in_.Coord(H_), x2 = in_.Coord(W_), y2 = in_.Coord(H_);
+    int x1 = in.Coord(W), y1 = in.Coord(H), x2 = in.Coord(W), y2 = in.Coord(H);
     RECT rc = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-    int nColor = in_.Low8();
-    bool bBox = in_.Bit();
+    int nColor = in.Low8();
+    bool bBox = in.Bit();
     char szWhat[160];
     snprintf(szWhat, sizeof szWhat, "%s {%d, %d, %d, %d}", bBox ? "gdiDrawBox" : "gdiDrawDiamond",
              rc.left, rc.top, rc.right, rc.bottom);
     RECT rcGiven = rc;
     if (bBox)
-        pf_->gdiDrawBox(&rcGiven, nColor);
+        pf->gdiDrawBox(&rcGiven, nColor);
     else
-        pf_->gdiDrawDiamond(&rcGiven, nColor);
+        pf->gdiDrawDiamond(&rcGiven, nColor);
     if (memcmp(&rcGiven, &rc, sizeof rc) != 0)
         Fail("%s: the rectangle was written", szWhat);
     EDGE w = (EDGE)rc.right - rc.left, h = (EDGE)rc.bottom - rc.top;
-    if (!bOpen_ || w == 0 || h == 0) {
+    if (!bOpen || w == 0 || h == 0) {
         CompareWithShadow(szWhat);
         return;
     }
     if (w > 32767 || h > 32767) {
         int nValue = (BYTE)nColor;
-        size_t i = FirstChangeNotTo(pbBuffer_, shadow_.data(), shadow_.size(), &nValue);
-        if (i < shadow_.size())
-            Fail("%s: pixel %zu became %u, not the colour", szWhat, i, pbBuffer_[i]);
+        size_t i = FirstChangeNotTo(pbBuffer, abShadow.data(), abShadow.size(), &nValue);
+        if (i < abShadow.size())
+            Fail("%s: pixel %zu became %u, not the colour", szWhat, i, pbBuffer[i]);
         ResyncShadow();
         return;
     }
-    OracleSurface s(shadow_.data(), W_, H_);
+    Surface s = Shadow();
     if (bBox) {
         POINT tl = {rc.left, rc.top}, tr = {rc.right, rc.top}, br = {rc.right, rc.bottom},
               bl = {rc.left, rc.bottom};
-        Oracle::DrawSegment(tl, tr, nColor);
-        Oracle::DrawSegment(tr, br, nColor);
-        Oracle::DrawSegment(br, bl, nColor);
-        Oracle::DrawSegment(bl, tl, nColor);
+        Oracle::DrawSegment(s, tl, tr, nColor);
+        Oracle::DrawSegment(s, tr, br, nColor);
+        Oracle::DrawSegment(s, br, bl, nColor);
+        Oracle::DrawSegment(s, bl, tl, nColor);
     } else {
         LONG mx = (LONG)(rc.left + w / 2), my = (LONG)(rc.top + h / 2);
         POINT top = {mx, rc.top}, right = {rc.right, my}, bottom = {mx, rc.bottom},
               left = {rc.left, my};
-        Oracle::DrawSegment(top, right, nColor);
-        Oracle::DrawSegment(right, bottom, nColor);
-        Oracle::DrawSegment(bottom, left, nColor);
-        Oracle::DrawSegment(left, top, nColor);
+        Oracle::DrawSegment(s, top, right, nColor);
+        Oracle::DrawSegment(s, right, bottom, nColor);
+        Oracle::DrawSegment(s, bottom, left, nColor);
+        Oracle::DrawSegment(s, left, top, nColor);
     }
     CompareWithShadow(szWhat);
 }
@@ -1017,26 +1034,23 @@ void Session::Outline()
  * only write their colour. */
 void Session::Line()
 {
-    int x1 = in_.Coord(W_), y1 = in_.Coord(H_), x2 = in_.Coord(W_), y2 = in_.Coord(H_);
-    int nColor = in_.Low8();
+    int x1 = in.Coord(W), y1 = in.Coord(H), x2 = in.Coord(W), y2 = in.Coord(H);
+    int nColor = in.Low8();
     char szWhat[160];
     snprintf(szWhat, sizeof szWhat, "gdiDrawLine (%d, %d) to (%d, %d)", x1, y1, x2, y2);
-    pf_->gdiDrawLine(x1, y1, x2, y2, nColor, (int)in_.U32());
-    if (!bOpen_)
+    pf->gdiDrawLine(x1, y1, x2, y2, nColor, (int)in.U32());
+    if (!bOpen)
         return;
     EDGE nSteps = std::max(std::abs((EDGE)x2 - x1), std::abs((EDGE)y2 - y1));
     if (nSteps > 1 << 16) {
         int nValue = (BYTE)nColor;
-        size_t i = FirstChangeNotTo(pbBuffer_, shadow_.data(), shadow_.size(), &nValue);
-        if (i < shadow_.size())
-            Fail("%s: pixel %zu became %u, not the colour", szWhat, i, pbBuffer_[i]);
+        size_t i = FirstChangeNotTo(pbBuffer, abShadow.data(), abShadow.size(), &nValue);
+        if (i < abShadow.size())
+            Fail("%s: pixel %zu became %u, not the colour", szWhat, i, pbBuffer[i]);
         ResyncShadow();
         return;
     }
-    {
-        OracleSurface s(shadow_.data(), W_, H_);
-        Oracle::DrawLine(x1, y1, x2, y2, nColor);
-    }
+    Oracle::DrawLine(Shadow(), x1, y1, x2, y2, nColor);
     CompareWithShadow(szWhat);
 }
 
@@ -1044,64 +1058,68 @@ void Session::Line()
  * y, and all to one index (the one nearest white). */
 void Session::Text()
 {
-    int x = in_.Coord(W_), y = in_.Coord(H_);
+    int x = in.Coord(W), y = in.Coord(H);
     std::string format;
     intptr_t aArgs[16] = {};
     int nArgs = 0;
     bool bNativeOk = true;
-    int nPieces = 1 + in_.Byte() % 24;
+    int nPieces = 1 + in.Byte() % 24;
     for (int p = 0; p < nPieces && format.size() < 900; p++) {
-        if (in_.Byte() % 3 == 0) {
-            int n = in_.Byte() % 48;
+        if (in.Byte() % 3 == 0) {
+            int n = in.Byte() % 48;
             for (int i = 0; i < n; i++) {
-                char ch = LiteralChar(in_);
+                char ch = LiteralChar(in);
                 format += ch == '%' ? "%%" : std::string(1, ch);
             }
-            if (in_.Byte() % 8 == 0)
-                format += gLongText.substr(0, in_.U16() % gLongText.size());
+            if (in.Byte() % 8 == 0)
+                format += gLongText.substr(0, in.U16() % gLongText.size());
             continue;
         }
         if (nArgs == 16)
             continue;
-        Conversion c = MakeConversion(in_);
+        Conversion c = MakeConversion(in);
         format += c.text;
         bNativeOk = bNativeOk && c.bNativeOk;
         if (c.nArgs)
-            aArgs[nArgs++] = c.bString ? (intptr_t)TextArgument(in_) : (intptr_t)(int)in_.U32();
+            aArgs[nArgs++] = c.bString ? (intptr_t)TextArgument(in) : (intptr_t)(int)in.U32();
     }
-    if (in_.Byte() % 16 == 0) {
+    if (in.Byte() % 16 == 0) {
         format += "100%";  /* a lone % at the end */
         bNativeOk = false;
     }
-    if (!bOpen_ || SkipTextAt(x, y) || !bNativeOk)
+    if (!bOpen || SkipTextAt(x, y) || !bNativeOk)
         return;
     /* Every argument travels as a full register-sized slot, as the platform's list holds
      * 32-bit values and pointers alike; integer conversions read its low half. */
-    int nGot = CallDrawText(pf_, x, y, format.c_str(), aArgs[0], aArgs[1], aArgs[2], aArgs[3],
+    int nGot = CallDrawText(pf, x, y, format.c_str(), aArgs[0], aArgs[1], aArgs[2], aArgs[3],
                             aArgs[4], aArgs[5], aArgs[6], aArgs[7], aArgs[8], aArgs[9], aArgs[10],
                             aArgs[11], aArgs[12], aArgs[13], aArgs[14], aArgs[15]);
     if (nGot != 1)
         Fail("gdiDrawText returned %d", nGot);
     int nInk = -1;
-    size_t i = FirstChangeNotTo(pbBuffer_, shadow_.data(), shadow_.size(), &nInk);
-    if (i < shadow_.size())
-        Fail("text at (%d, %d) wrote both %d and %u", x, y, nInk, pbBuffer_[i]);
+    size_t i = FirstChangeNotTo(pbBuffer, abShadow.data(), abShadow.size(), &nInk);
+    if (i < abShadow.size())
+        Fail("text at (%d, %d) wrote both %d and %u", x, y, nInk, pbBuffer[i]);
     char szWhat[64];
     snprintf(szWhat, sizeof szWhat, "gdiDrawText at (%d, %d)", x, y);
-    CheckOnlyInside(x, y, W_, H_, szWhat);
+    CheckOnlyInside(x, y, W, H, szWhat);
 }
 
-CelRef Session::PickCel(int* pnWidth, int* pnHeight, int* pnOffsetX, int* pnOffsetY)
+/* Mostly the file as made; its corrupted copies and unbound records now and then. */
+CelRef Session::PickCel(bool* pbReady, int* pnWidth, int* pnHeight, int* pnOffsetX,
+                        int* pnOffsetY)
 {
     CelRef tCel = {};
     *pnWidth = *pnHeight = *pnOffsetX = *pnOffsetY = 0;
-    const VqCmpSprite* pSprite = gAssets.apSprites[in_.Byte() % POOL];
-    int nCel = in_.Byte() % 4;
-    if (pSprite && in_.Byte() % 8 != 0)
-        VqCmpBindCel(&tCel, pSprite, nCel);
+    uint8_t bWhich = in.Byte() % 8;
+    const VqCmpSprite* pSprite = gAssets.apSprites[bWhich < POOL ? bWhich : 0];
+    /* One past the last cel now and then: the library refuses it. */
+    if (pSprite && in.Byte() % 8 != 0)
+        VqCmpBindCel(&tCel, pSprite, in.Byte() % (VqCmpSpriteCelCount(pSprite) + 1));
     /* The geometry the library reports, asked on a copy so that the driver prepares its own. */
     CelRef tProbe = tCel;
-    if (VqCmpPrepareCel(&tProbe, 0, 1)) {
+    *pbReady = VqCmpPrepareCel(&tProbe, 0, 1) != 0;
+    if (*pbReady) {
         *pnWidth = VqCmpGetCelWidth(tProbe.hCel);
         *pnHeight = VqCmpGetCelHeight(tProbe.hCel);
         *pnOffsetX = VqCmpGetCelOffsetX(tProbe.hCel);
@@ -1115,43 +1133,44 @@ CelRef Session::PickCel(int* pnWidth, int* pnHeight, int* pnOffsetX, int* pnOffs
 void Session::Sprite()
 {
     int w, h, ox, oy;
-    CelRef tCel = PickCel(&w, &h, &ox, &oy);
-    int x = in_.Coord(W_), y = in_.Coord(H_);
-    int nLight = in_.Low8();
-    int nMode = in_.Bit() ? (int)in_.U32() : in_.Byte() % 9;
-    const BYTE* pbRecolor = in_.Bit() ? gpTables->abSmall[60].data() : nullptr;
+    bool bReady;
+    CelRef tCel = PickCel(&bReady, &w, &h, &ox, &oy);
+    int x = in.Coord(W), y = in.Coord(H);
+    int nLight = in.Low8();
+    int nMode = in.Bit() ? (int)in.U32() : in.Byte() % 9;
+    const BYTE* pbRecolor = in.Bit() ? gpTables->abSmall[60].data() : nullptr;
     EDGE left = (EDGE)x + ox, bottom = (EDGE)y + oy, top = bottom - h, right = left + w;
     const char* pszWhat = "";
-    switch (in_.Byte() % 6) {
+    switch (in.Byte() % 6) {
     case 0:
         pszWhat = "gdiDrawSprite";
-        pf_->gdiDrawSprite(&tCel, x, y, nLight, nMode, (int)in_.U32(), pbRecolor);
+        pf->gdiDrawSprite(&tCel, x, y, nLight, nMode, (int)in.U32(), pbRecolor);
         break;
     case 1:
         pszWhat = "gdiDrawSpriteEx";
-        pf_->gdiDrawSpriteEx(&tCel, x, y, nLight, nMode, pbRecolor);
+        pf->gdiDrawSpriteEx(&tCel, x, y, nLight, nMode, pbRecolor);
         break;
     case 2:
         pszWhat = "gdiDrawSpriteRecolored";
-        pf_->gdiDrawSpriteRecolored(&tCel, x, y, nLight, nMode, in_.Small());
+        pf->gdiDrawSpriteRecolored(&tCel, x, y, nLight, nMode, in.Small());
         break;
     case 3:
         pszWhat = "gdiDrawSpriteRows";
-        pf_->gdiDrawSpriteRows(&tCel, x, y, in_.Coord(64), in_.Coord(64), nMode);
+        pf->gdiDrawSpriteRows(&tCel, x, y, in.Coord(64), in.Coord(64), nMode);
         break;
     case 4:
         pszWhat = "gdiDrawSpriteShadow";
-        gHost.tInfo.bBlendEffects = in_.Bit();
-        pf_->gdiDrawSpriteShadow(&tCel, x, y);
+        gHost.tInfo.bBlendEffects = in.Bit();
+        pf->gdiDrawSpriteShadow(&tCel, x, y);
         left -= h;
         break;
     default: {
-        ClipRect rc = {in_.Coord(W_), in_.Coord(W_), in_.Coord(H_), in_.Coord(H_)};
+        ClipRect rc = {in.Coord(W), in.Coord(W), in.Coord(H), in.Coord(H)};
         /* A cel of no height inside the clip range is the driver's defined assertion. */
-        if (h <= 0)
+        if (bReady && h <= 0)
             return;
         pszWhat = "gdiDrawSpriteClipped";
-        pf_->gdiDrawSpriteClipped(&tCel, x, y, &rc, nMode);
+        pf->gdiDrawSpriteClipped(&tCel, x, y, &rc, nMode);
         break;
     }
     }
@@ -1164,10 +1183,11 @@ void Session::Sprite()
 bool Session::PickTile(TileRecord* pt)
 {
     memset(pt, 0, sizeof *pt);
-    const VqCmpTileSet* pSet = gAssets.apTiles[in_.Byte() % POOL];
-    if (!pSet || in_.Byte() % 8 == 0)
+    uint8_t bWhich = in.Byte() % 8;
+    const VqCmpTileSet* pSet = gAssets.apTiles[bWhich < POOL ? bWhich : 0];
+    if (!pSet || in.Byte() % 8 == 0)
         return false;
-    VqCmpBindTile(pt, pSet, in_.Byte() % (VqCmpTileCount(pSet) + 1));
+    VqCmpBindTile(pt, pSet, in.Byte() % (VqCmpTileCount(pSet) + 1));
     return true;
 }
 
@@ -1176,39 +1196,39 @@ void Session::Tile()
 {
     TileRecord tTile;
     bool bBound = PickTile(&tTile);
-    TileRecord* pt = bBound || in_.Bit() ? &tTile : nullptr;
-    int x = in_.Coord(W_), y = in_.Coord(H_), nHalf = in_.Byte() % 4;
+    TileRecord* pt = bBound || in.Bit() ? &tTile : nullptr;
+    int x = in.Coord(W), y = in.Coord(H), nHalf = in.Byte() % 4;
     /* A light row long enough for any block offset the record can hold, either side. */
     static LightRow aLights[2 * 1024 + 2];
     for (int i = 0; i < 16; i++)
-        aLights[in_.U16() % (2 * 1024 + 2)].bLight = in_.Byte();
-    const LightRow* pLights = in_.Byte() % 8 ? aLights + 1024 : nullptr;
+        aLights[in.U16() % (2 * 1024 + 2)].bLight = in.Byte();
+    const LightRow* pLights = in.Byte() % 8 ? aLights + 1024 : nullptr;
     gHost.nBlocks = 0;
     gHost.bWholeCalled = false;
     int nGot = 0;
     const char* pszWhat = "";
     bool bWhole = false;
-    switch (in_.Byte() % 4) {
+    switch (in.Byte() % 4) {
     case 0: {
         pszWhat = "gdiDrawTileWhole";
         bWhole = true;
-        int nValue = (int)in_.U32();
-        nGot = pf_->gdiDrawTileWhole(pt, nValue, x, y, 0, 0, 0, nHalf, 0);
+        int nValue = (int)in.U32();
+        nGot = pf->gdiDrawTileWhole(pt, nValue, x, y, 0, 0, 0, nHalf, 0);
         if (nGot != (gHost.bWholeCalled ? gHost.nWholeResult : 0))
             Fail("gdiDrawTileWhole returned %d, not the host's result", nGot);
         break;
     }
     case 1:
         pszWhat = "gdiDrawTileLit";
-        nGot = pf_->gdiDrawTileLit(pt, x, y, pLights, nHalf);
+        nGot = pf->gdiDrawTileLit(pt, x, y, pLights, nHalf);
         break;
     case 2:
         pszWhat = "gdiDrawTileLitEx";
-        nGot = pf_->gdiDrawTileLitEx(pt, x, y, pLights, nHalf, (int)in_.U32());
+        nGot = pf->gdiDrawTileLitEx(pt, x, y, pLights, nHalf, (int)in.U32());
         break;
     default:
         pszWhat = "gdiDrawTile";
-        nGot = pf_->gdiDrawTile(pt, x, y, (int)in_.U32(), nHalf);
+        nGot = pf->gdiDrawTile(pt, x, y, (int)in.U32(), nHalf);
         break;
     }
     if (!bWhole && nGot != (gHost.nBlocks > 0 ? 1 : 0))
@@ -1220,15 +1240,15 @@ void Session::Tile()
  * driver asserts on end the process by design, and are not made. */
 void Session::Marker()
 {
-    int x = in_.Coord(W_), y = in_.Coord(H_);
-    if (!bOpen_) {
-        if (pf_->gdiDrawAtPosition(x, y) != 0)
+    int x = in.Coord(W), y = in.Coord(H);
+    if (!bOpen) {
+        if (pf->gdiDrawAtPosition(x, y) != 0)
             Fail("gdiDrawAtPosition without a buffer returned nonzero");
         return;
     }
-    if (x <= 0 || x >= W_ - 80 || y <= 0 || y >= H_ - 80)
+    if (x <= 0 || x >= W - 80 || y <= 0 || y >= H - 80)
         return;
-    if (pf_->gdiDrawAtPosition(x, y) != 1)
+    if (pf->gdiDrawAtPosition(x, y) != 1)
         Fail("gdiDrawAtPosition (%d, %d) did not draw", x, y);
     CheckOnlyInside(x, y, (EDGE)x + 24, (EDGE)y + 24, "gdiDrawAtPosition");
 }
@@ -1239,26 +1259,26 @@ void Session::Movie()
     static const char* const kNames[] = {"", "missing.smk", "host/assets/hero.vqs", "banner.pcx"};
     static const char kKinds[] = {'s', 'p', 0, 'x'};
     MovieState tMovie = {};
-    pf_->gdiMovieOpen(kNames[in_.Byte() % 4], &tMovie, kKinds[in_.Byte() % 4]);
-    for (int i = in_.Byte() % 4; i > 0; i--)
-        pf_->gdiMovieUpdate(&tMovie);
-    pf_->gdiMovieClose(&tMovie);
+    pf->gdiMovieOpen(kNames[in.Byte() % 4], &tMovie, kKinds[in.Byte() % 4]);
+    for (int i = in.Byte() % 4; i > 0; i--)
+        pf->gdiMovieUpdate(&tMovie);
+    pf->gdiMovieClose(&tMovie);
     ResyncShadow();
 }
 
 /* A corrupted copy of a project file into the pool; refused copies leave an empty slot. */
 void Session::LoadCorrupted()
 {
-    int nSlot = 1 + in_.Byte() % (POOL - 1);
+    int nSlot = 1 + in.Byte() % (POOL - 1);
     char szError[128];
-    if (in_.Bit()) {
-        std::vector<BYTE> ab = Corrupt(gAssets.abHero, in_);
+    if (in.Bit()) {
+        std::vector<BYTE> ab = Corrupt(gAssets.abHero, in);
         if (gAssets.apSprites[nSlot])
             VqCmpFreeSprite(gAssets.apSprites[nSlot]);
         gAssets.apSprites[nSlot] = VqCmpLoadSprite(ab.data(), (unsigned)ab.size(), szError,
                                                    sizeof szError);
     } else {
-        std::vector<BYTE> ab = Corrupt(gAssets.abGround, in_);
+        std::vector<BYTE> ab = Corrupt(gAssets.abGround, in);
         if (gAssets.apTiles[nSlot])
             VqCmpFreeTileSet(gAssets.apTiles[nSlot]);
         gAssets.apTiles[nSlot] = VqCmpLoadTileSet(ab.data(), (unsigned)ab.size(), szError,

@@ -20,47 +20,47 @@ const int kStallSeconds = 10;
  * a pauser stuck on a lock the frame thread never gives back stops the frames at the join. */
 class Watchdog {
 public:
-    Watchdog(const std::atomic<long>& progress, const char* pszWhat)
-        : progress_(progress), pszWhat_(pszWhat), thread_([this] { Run(); })
+    Watchdog(const std::atomic<long>& progress, const char* pszLabel)
+        : nProgress(progress), pszWhat(pszLabel), tThread([this] { Run(); })
     {
     }
     ~Watchdog()
     {
         {
-            std::lock_guard<std::mutex> lock(m_);
-            bDone_ = true;
+            std::lock_guard<std::mutex> lock(mWake);
+            bDone = true;
         }
-        cv_.notify_all();
-        thread_.join();
+        cvWake.notify_all();
+        tThread.join();
     }
 
 private:
     void Run()
     {
-        std::unique_lock<std::mutex> lock(m_);
-        long nLast = progress_.load();
+        std::unique_lock<std::mutex> lock(mWake);
+        long nLast = nProgress.load();
         auto tLast = std::chrono::steady_clock::now();
-        while (!bDone_) {
-            cv_.wait_for(lock, std::chrono::milliseconds(200));
-            long nNow = progress_.load();
+        while (!bDone) {
+            cvWake.wait_for(lock, std::chrono::milliseconds(200));
+            long nNow = nProgress.load();
             auto tNow = std::chrono::steady_clock::now();
             if (nNow != nLast) {
                 nLast = nNow;
                 tLast = tNow;
-            } else if (!bDone_ && tNow - tLast > std::chrono::seconds(kStallSeconds)) {
+            } else if (!bDone && tNow - tLast > std::chrono::seconds(kStallSeconds)) {
                 fprintf(stderr, "pause stress: no progress for %d s (%s, at %ld): a thread is "
-                        "stuck on the pause lock\n", kStallSeconds, pszWhat_, nNow);
+                        "stuck on the pause lock\n", kStallSeconds, pszWhat, nNow);
                 fflush(stderr);
                 std::_Exit(3);
             }
         }
     }
-    const std::atomic<long>& progress_;
-    const char* pszWhat_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool bDone_ = false;
-    std::thread thread_;
+    const std::atomic<long>& nProgress;
+    const char* pszWhat;
+    std::mutex mWake;
+    std::condition_variable cvWake;
+    bool bDone = false;
+    std::thread tThread;
 };
 
 /* What the frame thread found; compared at the end on the test's own thread. */
