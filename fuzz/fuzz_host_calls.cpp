@@ -152,18 +152,29 @@ void DrawSegment(const Surface& s, POINT a, POINT b, int nColor)
  *   1. Text far from the buffer: DrawTextA's position arithmetic overflows near the ends of
  *      the 32-bit range.
  *   2. gdiSetPalette with no window open reaches the palette handle gdiCloseWindow deleted.
- *   3. Formats that wvsprintfA takes but the native formatter stops on (see NativeFormats).
+ *   3. Formats that wvsprintfA takes but the native formatter stops on (MakeConversion marks
+ *      them).
  *   4. gdiPresent after gdiOpenWindow(NULL, ...): the native BitBlt refuses the screen.
  * And one of the driver's own, reported rather than fixed here:
  *   5. gdiSetPalette(NULL) reads through the null pointer. */
-const int kTextSafeRange = 1 << 28;
-bool SkipTextAt(int x, int y)  /* 1 */
+
+/* VQ_FUZZ_KNOWN_FAULTS lists the faults whose shapes are made all the same ("1,3" or
+ * "12345"), to see a fix hold before its skip goes. */
+bool Skipped(char chFault)
 {
-    return x > kTextSafeRange || x < -kTextSafeRange || y > kTextSafeRange || y < -kTextSafeRange;
+    static const char* const pszMade = getenv("VQ_FUZZ_KNOWN_FAULTS");
+    return !pszMade || !strchr(pszMade, chFault);
 }
-bool SkipPaletteWithoutWindow(bool bOpen) { return !bOpen; }  /* 2 */
-bool SkipPresentToScreen(bool bNullWindow) { return bNullWindow; }  /* 4 */
-bool SkipNullPalette() { return true; }  /* 5 */
+const int kTextSafeRange = 1 << 28;
+bool SkipTextAt(int x, int y)
+{
+    return Skipped('1') && (x > kTextSafeRange || x < -kTextSafeRange ||
+                            y > kTextSafeRange || y < -kTextSafeRange);
+}
+bool SkipPaletteWithoutWindow(bool bOpen) { return Skipped('2') && !bOpen; }
+bool SkipFormat(bool bNativeOk) { return Skipped('3') && !bNativeOk; }
+bool SkipPresentToScreen(bool bNullWindow) { return Skipped('4') && bNullWindow; }
+bool SkipNullPalette() { return Skipped('5'); }
 
 /* ---- reading the input ---- */
 
@@ -804,7 +815,7 @@ void Session::Window()
 {
     static const int kModes[] = {0, 1, 3, 2, -1, 7, INT_MIN, INT_MAX};
     int nMode = kModes[in.Byte() % 8];
-    switch (in.Byte() % 3) {
+    switch (in.Byte() % 5) {
     case 0:
         if (bOpen && bInit) {
             gHost.nNotices = 0;
@@ -814,11 +825,19 @@ void Session::Window()
         }
         break;
     case 1:
+    case 3:
         if (!bOpen && bInit) {
             uint8_t b = in.Byte() % 4;
             Open(b == 0 ? nullptr : b == 1 ? ghSmallWindow : ghBigWindow, nMode);
         }
         break;
+    case 2: {
+        /* The game's own device contexts come and go: handles the driver deleted are reused. */
+        int n = in.Byte() + (in.Bit() ? 256 : 0);
+        for (int i = 0; i < n; i++)
+            DeleteDC(CreateCompatibleDC(nullptr));
+        break;
+    }
     default:
         if (bOpen && bInit) {
             gHost.nNotices = 0;
@@ -843,6 +862,13 @@ void Session::Palette()
     uint8_t bHow = in.Byte() % 3;
     if (SkipPaletteWithoutWindow(bOpen) || (bHow == 2 && SkipNullPalette()))
         return;
+    if (bHow == 2) {
+        /* Nothing to set: refused, and the colours in force stay. */
+        if (pf->gdiSetPalette(nullptr) != 0)
+            Fail("gdiSetPalette(NULL) did not return 0");
+        CheckExports();
+        return;
+    }
     if (bHow == 0) {
         uint32_t u = in.U32();
         for (PALETTEENTRY& e : aPalette) {
@@ -854,9 +880,10 @@ void Session::Palette()
         for (int i = 0; i < n; i++)
             aPalette[in.Byte()] = {in.Byte(), in.Byte(), in.Byte(), 0};
     }
+    /* Without a window the palette is gone: the dead handle's result, the colours kept. */
     int nSet = pf->gdiSetPalette(aPalette);
-    if (nSet != 256)
-        Fail("gdiSetPalette set %d entries", nSet);
+    if (nSet != (bOpen ? 256 : 0))
+        Fail("gdiSetPalette set %d entries %s a window", nSet, bOpen ? "with" : "without");
     CompareWithShadow("gdiSetPalette");
     CheckExports();
 }
@@ -1087,7 +1114,7 @@ void Session::Text()
         format += "100%";  /* a lone % at the end */
         bNativeOk = false;
     }
-    if (!bOpen || SkipTextAt(x, y) || !bNativeOk)
+    if (!bOpen || SkipTextAt(x, y) || SkipFormat(bNativeOk))
         return;
     /* Every argument travels as a full register-sized slot, as the platform's list holds
      * 32-bit values and pointers alike; integer conversions read its low half. */
