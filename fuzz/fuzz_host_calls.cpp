@@ -39,9 +39,10 @@ namespace {
 
 typedef long long EDGE;
 
-/* The checks' pixel loops stay out of the coverage that guides the fuzzer: they branch on
- * every pixel and would only slow it down. */
-#define VQ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+/* The checks' pixel loops stay out of the coverage that guides the fuzzer and out of the
+ * address checks: they branch on every pixel of areas whose sizes they are given, and would
+ * only slow the fuzzer down. */
+#define VQ_NO_COVERAGE __attribute__((no_sanitize("coverage", "address")))
 
 /* The first index at which two areas differ, or n. */
 VQ_NO_COVERAGE size_t FirstDifference(const BYTE* pbA, const BYTE* pbB, size_t n)
@@ -637,15 +638,6 @@ void Session::Open(HWND hWnd, int nMode)
 /* Each input starts the driver from the same state and leaves it as it found it. */
 void Session::Begin()
 {
-    /* Corrupted copies belong to the input that made them. */
-    for (int i = 1; i < POOL; i++) {
-        if (gAssets.apSprites[i])
-            VqCmpFreeSprite(gAssets.apSprites[i]);
-        if (gAssets.apTiles[i])
-            VqCmpFreeTileSet(gAssets.apTiles[i]);
-        gAssets.apSprites[i] = nullptr;
-        gAssets.apTiles[i] = nullptr;
-    }
     gHost = Host();
     gHost.tInfo.bBlendEffects = in.Bit();
     gHost.tCallbacks = {OnBufferChanged, OnDrawBlock, nullptr, OnDrawTileWhole, OnDrawBlockLit,
@@ -683,6 +675,15 @@ void Session::End()
     if (bOpen)
         pf->gdiCloseWindow();
     pf->gdiShutdown();
+    /* Corrupted copies belong to the input that made them. */
+    for (int i = 1; i < POOL; i++) {
+        if (gAssets.apSprites[i])
+            VqCmpFreeSprite(gAssets.apSprites[i]);
+        if (gAssets.apTiles[i])
+            VqCmpFreeTileSet(gAssets.apTiles[i]);
+        gAssets.apSprites[i] = nullptr;
+        gAssets.apTiles[i] = nullptr;
+    }
 }
 
 void Session::Run()
@@ -917,6 +918,9 @@ void Session::ColorTablesOp()
 /* Into an area of exactly the frame's size, so that one byte more is an overrun. */
 void Session::Capture()
 {
+    /* A whole-frame capture costs as much as a hundred other calls: one in four. */
+    if (in.Byte() % 4 != 0)
+        return;
     if (!bOpen) {
         std::unique_ptr<BYTE[]> pbOne(new BYTE[1]{0x77});
         if (pf->gdiCaptureScreen(pbOne.get()) != 1 || pbOne[0] != 0x77)
