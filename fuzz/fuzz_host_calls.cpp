@@ -453,6 +453,13 @@ void* Symbol(void* hLib, const char* pszName)
 
 HWND ghBigWindow, ghSmallWindow;
 
+/* For the closing line: how much was tried. */
+long long gnInputs, gnSteps;
+void ReportCounts()
+{
+    fprintf(stderr, "host-call fuzzer: %lld inputs, %lld host operations\n", gnInputs, gnSteps);
+}
+
 void StartOnce()
 {
     void* hLib = dlopen(VQ_DRIVER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -693,6 +700,8 @@ void Session::Run()
     /* Bounded: at most this many calls, whatever the input's length. */
     for (nStep = 0; nStep < 256 && in.More(); nStep++)
         Step();
+    gnInputs++;
+    gnSteps += nStep;
     End();
     if (TukLiveBlockCount() != nLiveBefore)
         Fail("the utility library holds %d blocks after shut-down, %d before start-up",
@@ -1323,6 +1332,7 @@ void Session::LoadCorrupted()
 extern "C" int LLVMFuzzerInitialize(int* pnArgs, char*** pppszArgs)
 {
     StartOnce();
+    atexit(ReportCounts);
     return 0;
 }
 
