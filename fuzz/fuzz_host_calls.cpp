@@ -16,12 +16,14 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <string>
 #include <vector>
 #include "VqGdi.h"
 #include "VqCMP.h"
