@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every test: the native suites, the same suites under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows suites against the real DLLs
-# under Wine on a virtual display, and the fuzz targets for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer and under ThreadSanitizer, the Windows suites
+# against the real DLLs under Wine on a virtual display, and the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -20,6 +20,13 @@ cmake --preset native-asan
 cmake --build --preset native-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --preset native-asan -j "$JOBS"
+
+step "native under thread sanitizer"
+cmake --preset native-tsan
+cmake --build --preset native-tsan
+# The suppressions are few and each is explained; show them with the run.
+grep -v '^#' tests/tsan.supp | sed '/^$/d;s/^/suppressed: /'
+ctest --preset native-tsan -j "$JOBS"
 
 step "windows under wine"
 cmake --preset windows
