@@ -285,6 +285,9 @@ static void __cdecl gdiGetDisplaySize(int* pnWidth, int* pnHeight) noexcept
 
 static int __cdecl gdiSetPalette(const PALETTEENTRY* pEntries) noexcept
 {
+    /* No entries, nothing set: the colours in force stay. */
+    if (!pEntries)
+        return 0;
     for (int i = 0; i < 256; i++) {
         gRgbQuads[i].rgbRed = pEntries[i].peRed;
         gRgbQuads[i].rgbGreen = pEntries[i].peGreen;

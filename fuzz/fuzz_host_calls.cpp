@@ -31,11 +31,9 @@
 #include "TukTest.h"
 #include "nativewin.h"
 
-/* The plain loops, through the linked copy of the driver's code. */
-extern "C" {
+/* The plain loops, drawing into the linked copy of the driver's back buffer. */
 #include "gdiInternal.h"
-#include "gdiEngine.h"
-}
+#include "engineOracle.h"
 
 namespace {
 
@@ -149,35 +147,6 @@ void DrawSegment(const Surface& s, POINT a, POINT b, int nColor)
     gdiDrawSegmentPlain(&a, &b, nColor, nullptr);
 }
 }  // namespace Oracle
-
-/* ---- Known faults of the native layer, skipped until they are fixed in this tree ----
- * Each shape below stops or corrupts the native build today; remove its skip with the fix.
- *   1. Text far from the buffer: DrawTextA's position arithmetic overflows near the ends of
- *      the 32-bit range.
- *   2. gdiSetPalette with no window open reaches the palette handle gdiCloseWindow deleted.
- *   3. Formats that wvsprintfA takes but the native formatter stops on (MakeConversion marks
- *      them).
- *   4. gdiPresent after gdiOpenWindow(NULL, ...): the native BitBlt refuses the screen.
- * And one of the driver's own, reported rather than fixed here:
- *   5. gdiSetPalette(NULL) reads through the null pointer. */
-
-/* VQ_FUZZ_KNOWN_FAULTS lists the faults whose shapes are made all the same ("1,3" or
- * "12345"), to see a fix hold before its skip goes. */
-bool Skipped(char chFault)
-{
-    static const char* const pszMade = getenv("VQ_FUZZ_KNOWN_FAULTS");
-    return !pszMade || !strchr(pszMade, chFault);
-}
-const int kTextSafeRange = 1 << 28;
-bool SkipTextAt(int x, int y)
-{
-    return Skipped('1') && (x > kTextSafeRange || x < -kTextSafeRange ||
-                            y > kTextSafeRange || y < -kTextSafeRange);
-}
-bool SkipPaletteWithoutWindow(bool bOpen) { return Skipped('2') && !bOpen; }
-bool SkipFormat(bool bNativeOk) { return Skipped('3') && !bNativeOk; }
-bool SkipPresentToScreen(bool bNullWindow) { return Skipped('4') && bNullWindow; }
-bool SkipNullPalette() { return Skipped('5'); }
 
 /* ---- reading the input ---- */
 
@@ -366,13 +335,31 @@ const char* TextArgument(Input& in)
     }
 }
 
-/* One conversion of wvsprintfA's, and whether the native formatter takes it today (fault 3
- * of the list above). */
+/* Texts for the wide conversions, in 16-bit units. */
+const char16_t* WideTextArgument(Input& in)
+{
+    static const char16_t kEmpty[] = u"";
+    static const char16_t kMarks[] = u"&Ab\ncd&&e \u0100\u20ac";
+    static char16_t aLong[601];
+    if (!aLong[0])
+        for (int i = 0; i < 600; i++)
+            aLong[i] = u'w';
+    switch (in.Byte() % 4) {
+    case 0: return nullptr;
+    case 1: return kEmpty;
+    case 2: return kMarks;
+    default: return aLong;
+    }
+}
+
+/* What one conversion takes from the argument list, by the platform's rules: flags '-', '#'
+ * and '0' in that order, a width, a precision, one size of h, l, w, I64, I32 or I, and one of
+ * the types c C s S d i u x X p. Anything else is not a conversion and takes nothing. */
+enum class Takes { Nothing, Number, Text, WideText };
+
 struct Conversion {
     std::string text;
-    bool bNativeOk;
-    int nArgs;            /* 0 for %% */
-    bool bString;
+    Takes takes;
 };
 
 Conversion MakeConversion(Input& in)
@@ -383,32 +370,34 @@ Conversion MakeConversion(Input& in)
     Conversion c;
     int nFlag = in.Byte() % 10, nSize = in.Byte() % 8;
     char ch = kConvs[in.Byte() % (sizeof kConvs - 1)];
+    bool bKnown = nFlag != 7 && nFlag != 8 && nSize != 5 && strchr("diuxXcsCSp", ch);
     c.text = "%";
     c.text += kFlags[nFlag];
-    c.bNativeOk = nFlag < 6 && nSize < 5;
     if (in.Byte() % 3 == 0) {
         int nWidth = in.Bit() ? in.Byte() % 16 : in.U16() % 1100;
         c.text += std::to_string(nWidth);
     } else if (in.Byte() % 16 == 0) {
         c.text += "*";
-        c.bNativeOk = false;
+        bKnown = false;
     }
     if (in.Byte() % 4 == 0)
         c.text += "." + std::to_string(in.Byte() % 40);
     c.text += kSizes[nSize];
     c.text += ch;
-    if (ch == '%') {
-        /* "%%" itself: the flags and sizes between make it an unknown conversion. */
-        c.bNativeOk = c.text == "%%";
-        c.nArgs = 0;
-    } else {
-        c.nArgs = 1;
-        if (strchr("pnfCSZ", ch))
-            c.bNativeOk = false;
-        if (nSize == 3 && (ch == 'c' || ch == 's'))
-            c.bNativeOk = false;  /* %lc and %ls: wide */
-    }
-    c.bString = ch == 's' || ch == 'S' || ch == 'Z' || ch == 'n';
+    /* A conversion that is not one stops before its last character; a '%' there would start
+     * the next one and pair with whatever follows. A blank keeps the pieces apart. */
+    if (ch == '%' && c.text != "%%")
+        c.text += ' ';
+    const char* pszSize = kSizes[nSize];
+    const bool bWideSize = !strcmp(pszSize, "l") || !strcmp(pszSize, "w");
+    if (!bKnown)
+        c.takes = Takes::Nothing;
+    else if (ch == 's')
+        c.takes = bWideSize ? Takes::WideText : Takes::Text;
+    else if (ch == 'S')
+        c.takes = !strcmp(pszSize, "h") ? Takes::Text : Takes::WideText;
+    else
+        c.takes = Takes::Number;
     return c;
 }
 
@@ -536,7 +525,7 @@ private:
 
     Input& in;
     DriverFunctions* pf;
-    bool bInit = false, bOpen = false, bNullWindow = false, bPaused = false;
+    bool bInit = false, bOpen = false, bPaused = false;
     int nSceneDepth = 0, nDisplayMode = 0, W = 0, H = 0;
     BYTE* pbBuffer = nullptr;
     std::vector<BYTE> abShadow;
@@ -633,7 +622,6 @@ void Session::Open(HWND hWnd, int nMode)
     if (pf->gdiOpenWindow(hWnd, nMode) != 1)
         Fail("gdiOpenWindow did not return 1");
     bOpen = true;
-    bNullWindow = hWnd == nullptr;
     nDisplayMode = nMode;
     ModeSize(nMode, &W, &H);
     gHost.W = W;
@@ -801,7 +789,7 @@ void Session::Scene()
         break;
     }
     case 4:
-        if (bOpen && !SkipPresentToScreen(bNullWindow)) {
+        if (bOpen) {
             if (pf->gdiPresent() != 1)
                 Fail("gdiPresent did not return 1");
             CompareWithShadow("gdiPresent");
@@ -868,12 +856,10 @@ void Session::Window()
     CheckExports();
 }
 
-/* Whole palettes, a few entries changed, and the null palette (skipped: fault 5). */
+/* Whole palettes, a few entries changed, and the null palette. */
 void Session::Palette()
 {
     uint8_t bHow = in.Byte() % 3;
-    if (SkipPaletteWithoutWindow(bOpen) || (bHow == 2 && SkipNullPalette()))
-        return;
     if (bHow == 2) {
         /* Nothing to set: refused, and the colours in force stay. */
         if (pf->gdiSetPalette(nullptr) != 0)
@@ -1104,7 +1090,6 @@ void Session::Text()
     std::string format;
     intptr_t aArgs[16] = {};
     int nArgs = 0;
-    bool bNativeOk = true;
     int nPieces = 1 + in.Byte() % 24;
     for (int p = 0; p < nPieces && format.size() < 900; p++) {
         if (in.Byte() % 3 == 0) {
@@ -1121,15 +1106,17 @@ void Session::Text()
             continue;
         Conversion c = MakeConversion(in);
         format += c.text;
-        bNativeOk = bNativeOk && c.bNativeOk;
-        if (c.nArgs)
-            aArgs[nArgs++] = c.bString ? (intptr_t)TextArgument(in) : (intptr_t)(int)in.U32();
+        switch (c.takes) {
+        case Takes::Nothing: break;
+        case Takes::Number: aArgs[nArgs++] = (intptr_t)(int)in.U32(); break;
+        case Takes::Text: aArgs[nArgs++] = (intptr_t)TextArgument(in); break;
+        case Takes::WideText: aArgs[nArgs++] = (intptr_t)WideTextArgument(in); break;
+        }
     }
     if (in.Byte() % 16 == 0) {
         format += "100%";  /* a lone % at the end */
-        bNativeOk = false;
     }
-    if (!bOpen || SkipTextAt(x, y) || SkipFormat(bNativeOk))
+    if (!bOpen)
         return;
     /* Every argument travels as a full register-sized slot, as the platform's list holds
      * 32-bit values and pointers alike; integer conversions read its low half. */

@@ -5,7 +5,7 @@
 # fuzzer is guided by the driver's branches and not only by its own.
 if(TARGET fuzz_host_calls)
   target_link_libraries(fuzz_host_calls PRIVATE VqGdiStatic VqCMP Tuk VqWin ${CMAKE_DL_LIBS})
-  target_include_directories(fuzz_host_calls PRIVATE ${CMAKE_SOURCE_DIR}/Src
+  target_include_directories(fuzz_host_calls PRIVATE ${CMAKE_SOURCE_DIR}/Src ${CMAKE_SOURCE_DIR}/tests
                              ${CMAKE_SOURCE_DIR}/extern ${CMAKE_SOURCE_DIR}/standins/VqCMP
                              ${CMAKE_SOURCE_DIR}/standins/Tuk ${CMAKE_SOURCE_DIR}/native/include)
   target_compile_definitions(fuzz_host_calls PRIVATE

@@ -156,6 +156,28 @@ TEST_F(Display, SetPaletteFillsTheQuadsInBitmapOrder)
     EXPECT_EQ(0xEE, rgb[rgb.size() - 3]);
 }
 
+/* A null palette sets nothing: the colours in force stay, in the quads and the capture. */
+TEST_F(Display, NullPaletteSetsNothingAndKeepsTheColours)
+{
+    Open(1);
+    PALETTEENTRY aEntries[256];
+    GradientPalette(aEntries);
+    ASSERT_EQ(256, Table().gdiSetPalette(aEntries));
+    HPALETTE hPal = nullptr;
+    RGBQUAD* pQuads = nullptr;
+    Driver().pfnGetPalette(&hPal, &pQuads);
+    std::vector<RGBQUAD> before(pQuads, pQuads + 256);
+
+    EXPECT_EQ(0, Table().gdiSetPalette(nullptr));
+    EXPECT_EQ(0, memcmp(before.data(), pQuads, 256 * sizeof(RGBQUAD)));
+    FillBuffer(7);
+    std::vector<BYTE> rgb((size_t)Width() * Height() * 3);
+    EXPECT_EQ(1, Table().gdiCaptureScreen(rgb.data()));
+    EXPECT_EQ(aEntries[7].peRed, rgb[0]);
+    EXPECT_EQ(aEntries[7].peGreen, rgb[1]);
+    EXPECT_EQ(aEntries[7].peBlue, rgb[2]);
+}
+
 TEST_F(Display, CaptureIsRowsTopDownRedFirst)
 {
     Open(0);

@@ -25,7 +25,7 @@ step "native under thread sanitizer"
 cmake --preset native-tsan
 cmake --build --preset native-tsan
 # The suppressions are few and each is explained; show them with the run.
-grep -v '^#' tests/tsan.supp | sed '/^$/d;s/^/suppressed: /'
+{ grep -v '^#' tests/tsan.supp || true; } | sed '/^$/d;s/^/suppressed: /'
 ctest --preset native-tsan -j "$JOBS"
 
 step "windows under wine"
