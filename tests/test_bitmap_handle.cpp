@@ -74,8 +74,9 @@ class BitmapHandle : public DriverTest {};
 }  // namespace
 
 /* The platform hands a deleted handle's value out again once its slot has been reused often
- * enough (a few hundred times under Wine), so the host keeps several bitmaps alive at once,
- * to cover every slot the close freed, and makes them anew round after round. */
+ * enough (under Wine a slot's handle values repeat every 256 reuses), so the host keeps several
+ * bitmaps alive at once, to cover every slot the close freed, and makes them anew round after
+ * round. */
 TEST_F(BitmapHandle, PresentAndTextAfterCloseLeaveTheHostsBitmapsAlone)
 {
     Open(0);
@@ -87,7 +88,7 @@ TEST_F(BitmapHandle, PresentAndTextAfterCloseLeaveTheHostsBitmapsAlone)
     EXPECT_EQ(1, Table().gdiPresent());
     Close();
 
-    constexpr int HELD = 8, ROUNDS = 600;
+    constexpr int HELD = 8, ROUNDS = 300;
     int nRound = 0;
     for (; nRound < ROUNDS; nRound++) {
         HostBitmap aHost[HELD];

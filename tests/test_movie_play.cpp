@@ -101,6 +101,12 @@ protected:
         ASSERT_EQ(64, movie.nWidth);
         ASSERT_EQ(48, movie.nHeight);
     }
+    /* A test that stopped half-way leaves no movie open for the next one. */
+    void TearDown() override
+    {
+        Table().gdiMovieClose(&tMovie);
+        DriverTest::TearDown();
+    }
 
     /* Where the buffer differs from what an update must leave: the movie's frame k in the
      * colours of aGame (the host palette the remap was built against), SENTINEL elsewhere;
@@ -144,6 +150,7 @@ protected:
     }
 
     DecodedMovie movie;
+    MovieState tMovie = {};
 };
 
 }  // namespace
@@ -161,7 +168,7 @@ TEST_F(MoviePlay, EveryFrameReachesTheBufferAndTheMovieClosesItself)
         Open(p.nMode);
         Table().gdiSetPalette(aFirst.data());
         const int nBaseBlocks = TukLiveBlocks();
-        MovieState tMovie = {};
+        tMovie = {};
         tMovie.nLeft = p.pfnLeft(Width(), movie.nWidth);
         tMovie.nBottom = p.pfnBottom(Height(), movie.nHeight);
         const std::string path = MoviePath("play64.smk");
@@ -220,7 +227,6 @@ TEST_F(MoviePlay, PausedMovieRunsToItsEndWithoutCopying)
     const std::vector<PALETTEENTRY> aGame = GamePalette(movie, 97, 31);
     Table().gdiSetPalette(aGame.data());
     const int nBaseBlocks = TukLiveBlocks();
-    MovieState tMovie = {};
     tMovie.nLeft = 17;
     tMovie.nBottom = 99;
     const std::string path = MoviePath("play64.smk");
