@@ -251,12 +251,14 @@ static int __cdecl gdiOpenWindow(HWND hWnd, int nDisplayMode) noexcept
     return 1;
 }
 
-/* The palette handle is forgotten with the palette: a later gdiSetPalette, which needs no
- * window, must not reach a handle the platform may since have given to someone else. */
+/* Each handle is forgotten with its object: a later gdiSetPalette, gdiPresent or gdiDrawText,
+ * or another close, must not reach a handle the platform may since have given to someone else. */
 static int __cdecl gdiCloseWindow(void) noexcept
 {
     gdiDeleteTextFont();
+    ghFont = nullptr;
     DeleteObject(ghBitmap);
+    ghBitmap = nullptr;
     DeleteObject(ghPalette);
     ghPalette = nullptr;
     gpbOffscreenBuffer = nullptr;
@@ -268,6 +270,7 @@ static int __cdecl gdiChangeDisplayMode(int nIgnored, int nDisplayMode) noexcept
 {
     (void)nIgnored;
     DeleteObject(ghBitmap);
+    ghBitmap = nullptr;
     gpbOffscreenBuffer = nullptr;
     gpHostCallbacks->pfnBufferChanged(nullptr, 0, 0, 0);
     gdiCreateOffscreenBuffer(nDisplayMode);
@@ -298,9 +301,12 @@ static int __cdecl gdiSetPalette(const PALETTEENTRY* pEntries) noexcept
     return (int)uSet;
 }
 
-/* The memory DC is deleted with the bitmap still selected: that releases it. */
+/* The memory DC is deleted with the bitmap still selected: that releases it. With no bitmap
+ * (no window, or one whose buffer could not be made) there is nothing to show. */
 static int __cdecl gdiPresent(void) noexcept
 {
+    if (!ghBitmap)
+        return 1;
     WindowDC dcWindow(ghWnd);
     MemoryDC dcMem(dcWindow.Get());
     SelectObject(dcMem.Get(), ghBitmap);
@@ -344,8 +350,12 @@ static void __cdecl gdiClearScreen(int bKeepBottom) noexcept
 
 /* ---- text ---- */
 
+/* Without a bitmap there is nothing to draw into; the call reports the release it would
+ * have made. */
 int __cdecl gdiDrawText(int nX, int nY, const char* pszFormat, va_list args) noexcept
 {
+    if (!ghBitmap)
+        return 1;
     char szText[TEXT_FORMAT_BYTES];
     wvsprintfA(szText, pszFormat, args);
     szText[TEXT_MAX_CHARS] = '\0';
