@@ -7,7 +7,7 @@ target_include_directories(test_soak PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/soak
 target_link_libraries(test_soak PRIVATE ${CMAKE_DL_LIBS})
 if(VQ_WINDOWS)
   target_sources(test_soak PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/soak/ProcessCountsWin32.cpp)
-  set(VQ_SOAK_FRAMES 3000 CACHE STRING "Frames of the soak's long run")
+  set(VQ_SOAK_FRAMES 4000 CACHE STRING "Frames of the soak's long run")
   set(VQ_SOAK_MOVIE "Z:${CMAKE_SOURCE_DIR}/build/native/movies/demo640.smk" CACHE STRING
       "The movie the soak plays")
 else()

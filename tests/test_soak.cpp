@@ -500,12 +500,14 @@ TEST_F(Soak, ManyFramesGiveBackWhatTheyTake)
     constexpr int kModeEvery = 100, kPaletteEvery = 37, kTablesEvery = 150, kCaptureEvery = 90;
     constexpr int kMovieEvery = 50, kMovieSpan = 30;
     const int nFrames = FramesFromEnv(6000);
-    /* The first close, with every kind of work done once, ends the warm-up of the counts.
-     * Memory is taken from a quarter of the way on: the allocator may keep a window's worth of
-     * freed pages by the time a few windows have come and gone, and then stays level. */
-    const int nWarmUp = kReopen;
-    const int nMemoryBase = std::max(kReopen, nFrames / 4 / kReopen * kReopen);
-    ASSERT_GE(nFrames, 2 * kReopen) << "VQ_SOAK_FRAMES is too small for a warm-up and a check";
+    /* The warm-up of the counts ends at the first close after every kind of work has been
+     * done, a window renewed and the driver restarted once: Wine keeps a few objects of its
+     * own once the first window has been made anew, for good. Memory is taken from a quarter
+     * of the way on, since the allocator may keep a window's worth of freed pages by the time
+     * a few windows have come and gone, and then stays level. */
+    const int nWarmUp = 3 * kReopen;
+    const int nMemoryBase = std::max(nWarmUp, nFrames / 4 / kReopen * kReopen);
+    ASSERT_GE(nFrames, nWarmUp + kReopen) << "VQ_SOAK_FRAMES is too small for a warm-up and a check";
     /* A leak of a back buffer or a movie frame per cycle would pass this many times over. */
     constexpr uint64_t kMemorySlack = 8u << 20;
     const bool bMemory = MemoryChecked();
@@ -546,7 +548,7 @@ TEST_F(Soak, ManyFramesGiveBackWhatTheyTake)
             Counts tNow = Measure();
             if (nFrame == nWarmUp) {
                 tWarm = tNow;
-            } else {
+            } else if (nFrame > nWarmUp) {
                 nChecks++;
                 EXPECT_EQ(tWarm.nTukBlocks, tNow.nTukBlocks) << "utility blocks at frame " << nFrame;
                 EXPECT_EQ(tWarm.nGdiObjects, tNow.nGdiObjects) << "GDI objects at frame " << nFrame;
