@@ -421,15 +421,16 @@ protected:
         EXPECT_EQ(nTukAtStart, TukLiveBlocks()) << "blocks of the utility library left behind";
     }
     /* One frame: begin with the clear, draw, end, present. A paused frame is skipped. */
-    void Frame(Scene& scene, int nFrame, MovieState* ptMovie)
+    bool Frame(Scene& scene, int nFrame, MovieState* ptMovie)
     {
         if (!Drv().gdiBeginScene(1, 0, 0, 0))
-            return;
+            return false;
         scene.Draw(nFrame);
         if (ptMovie)
             Drv().gdiMovieUpdate(ptMovie);
         Drv().gdiEndScene();
         Drv().gdiPresent();
+        return true;
     }
     int nTukAtStart = 0;
 };
@@ -578,6 +579,16 @@ TEST_F(Soak, ManyFramesGiveBackWhatTheyTake)
         if (nFrame % kModeEvery == kModeEvery / 2) {
             nMode = anModes[++nModeChanges % 6];
             Drv().gdiChangeDisplayMode(0, nMode);
+            /* The host heard of the new buffer, and it is the one the export hands out. */
+            int nWidth, nHeight;
+            ModeSize(nMode, &nWidth, &nHeight);
+            BYTE* pbExported = nullptr;
+            int nExportedHeight = 0, nExportedWidth = 0;
+            Driver().pfnGetBackBuffer(&pbExported, &nExportedHeight, &nExportedWidth);
+            ASSERT_NE(nullptr, gtBuffer.pb) << "mode " << nMode << " at frame " << nFrame;
+            ASSERT_EQ(pbExported, gtBuffer.pb);
+            ASSERT_EQ(nWidth, gtBuffer.nWidth);
+            ASSERT_EQ(nHeight, gtBuffer.nHeight);
         }
         if (nFrame % kPaletteEvery == 0)
             Drv().gdiSetPalette(tPalettes.aat[nFrame / kPaletteEvery % 2].data());
@@ -609,12 +620,13 @@ TEST_F(Soak, ManyFramesGiveBackWhatTheyTake)
                 Drv().gdiMovieClose(&atMovie[1]);
             }
         }
-        Frame(scene, nFrame, ptPlaying);
-        nPaintedFrames++;
+        const bool bDrawn = Frame(scene, nFrame, ptPlaying);
+        nPaintedFrames += bDrawn;
         if (nFrame % 211 == 0) {
-            /* The paused frame was skipped; the next one is drawn. */
-            nPaintedFrames--;
+            EXPECT_FALSE(bDrawn) << "frame " << nFrame << " began while paused";
             Drv().gdiSetPause(0, 0, 0);
+        } else {
+            EXPECT_TRUE(bDrawn) << "frame " << nFrame << " was refused";
         }
         if (ptPlaying && nPhase == kMovieSpan) {
             Drv().gdiMovieClose(ptPlaying);
