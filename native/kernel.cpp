@@ -59,6 +59,12 @@ DWORD WINAPI GetTickCount(void)
     return DWORD(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
 }
 
+// The pseudo handle Windows gives: it names the calling process wherever a process is asked for.
+HANDLE WINAPI GetCurrentProcess(void)
+{
+    return reinterpret_cast<HANDLE>(intptr_t(-1));
+}
+
 void NativeUnsupported(const char* pszCall, const char* pszWhat)
 {
     fprintf(stderr, "native layer: %s does not support %s\n", pszCall, pszWhat);

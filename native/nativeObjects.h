@@ -28,6 +28,10 @@ bool NativeDeleteObject(const void* h, ObjectType type);
 NativeObject* NativeAcquire(const void* h, ObjectType type, unsigned* puSlot);
 void NativeRelease(unsigned uSlot);
 
+// Device contexts, bitmaps, palettes and fonts that exist, as the process's GDI object count
+// has them; an object deleted while a call still uses it counts until it is gone.
+unsigned NativeGdiObjectCount();
+
 template <class T> class NativeRef {
 public:
     explicit NativeRef(const void* h)

@@ -29,6 +29,7 @@ constinit std::array<Slot*, kSlots / kChunkSlots> gapChunks{};
 constinit uint32_t guSlotsUsed = 1;
 constinit uint32_t guFirstFree = 0;
 constinit std::mutex gmxTable;
+constinit uint32_t guGdiObjects = 0;
 
 Slot* SlotAt(uint32_t uIndex)
 {
@@ -58,6 +59,8 @@ Slot* LiveSlot(const void* h)
 NativeObject* EmptySlot(Slot* pSlot, uint32_t uIndex)
 {
     NativeObject* pObject = pSlot->pObject;
+    if (pSlot->type != ObjectType::Window)
+        guGdiObjects--;
     pSlot->pObject = nullptr;
     pSlot->bDeleted = false;
     if (pSlot->uGeneration < kMaxGeneration) {
@@ -92,6 +95,8 @@ void* NativeAddObject(NativeObject* pObject, ObjectType type)
     pSlot->pObject = pObject;
     pSlot->type = type;
     pSlot->uGeneration++;
+    if (type != ObjectType::Window)
+        guGdiObjects++;
     return reinterpret_cast<void*>((pSlot->uGeneration << kIndexBits) | uIndex);
 }
 
@@ -139,4 +144,10 @@ void NativeRelease(unsigned uSlot)
             pObject = EmptySlot(pSlot, uSlot);
     }
     delete pObject;
+}
+
+unsigned NativeGdiObjectCount()
+{
+    std::lock_guard lock(gmxTable);
+    return guGdiObjects;
 }

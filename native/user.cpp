@@ -55,6 +55,15 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hdc)
     return NativeDeleteObject(hdc, ObjectType::DC) ? 1 : 0;
 }
 
+// Only the process's own GDI objects are counted; any other question gets 0, as Windows
+// answers a flag or process it cannot report on.
+DWORD WINAPI GetGuiResources(HANDLE hProcess, DWORD uFlags)
+{
+    if (hProcess != GetCurrentProcess() || uFlags != GR_GDIOBJECTS)
+        return 0;
+    return NativeGdiObjectCount();
+}
+
 BOOL WINAPI SetRect(RECT* prc, int nLeft, int nTop, int nRight, int nBottom)
 {
     if (!prc)

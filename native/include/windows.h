@@ -119,6 +119,7 @@ typedef struct _RTL_CRITICAL_SECTION {
 #define ANSI_CHARSET    0
 #define FIXED_PITCH     1
 #define CLR_INVALID     0xFFFFFFFFu
+#define GR_GDIOBJECTS   0
 
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
@@ -133,6 +134,7 @@ void WINAPI LeaveCriticalSection(CRITICAL_SECTION* pcs);
 void WINAPI OutputDebugStringA(LPCSTR pszText);
 void WINAPI Sleep(DWORD dwMilliseconds);
 DWORD WINAPI GetTickCount(void);
+HANDLE WINAPI GetCurrentProcess(void);
 
 /* user */
 HDC  WINAPI GetDC(HWND hWnd);
@@ -141,6 +143,7 @@ BOOL WINAPI SetRect(RECT* prc, int nLeft, int nTop, int nRight, int nBottom);
 int  WINAPI wvsprintfA(LPSTR pszOut, LPCSTR pszFormat, va_list args);
 int  WINAPI wsprintfA(LPSTR pszOut, LPCSTR pszFormat, ...);
 int  WINAPI DrawTextA(HDC hdc, LPCSTR pszText, int nCount, RECT* prc, UINT uFormat);
+DWORD WINAPI GetGuiResources(HANDLE hProcess, DWORD uFlags);
 
 /* gdi */
 HBITMAP  WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT uUsage, void** ppvBits,
