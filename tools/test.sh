@@ -38,7 +38,7 @@ vq_wine_prefix
 if [ -f fuzz/CMakeLists.txt ]; then
   step "fuzz targets"
   cmake --preset fuzz
-  cmake --build --preset fuzz
+  cmake --build --preset fuzz --target fuzz_all
   tools/run-fuzz.sh "${FUZZ_SECONDS:-60}"
 fi
 step "all tests passed"
