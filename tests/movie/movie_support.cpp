@@ -50,7 +50,7 @@ std::vector<Call> Calls()
     std::vector<Call> calls;
     const MovCall* pt = pfnCalls();
     for (int i = 0; i < n; i++) {
-        Call c = {pt[i].nOp, std::vector<long long>(pt[i].anArgs, pt[i].anArgs + pt[i].nArgs), ""};
+        Call c = {pt[i].nOp, LoggedArgs(pt[i]), ""};
         if (c.nOp == MOV_TUK_ALLOC || c.nOp == MOV_TUK_FREE || c.nOp == MOV_OSKEL_FREE) {
             c.anArgs[1] = 0;
             c.text = pt[i].szText;
@@ -64,10 +64,7 @@ std::vector<Call> Calls()
 
 std::vector<int> Ops()
 {
-    std::vector<int> ops;
-    for (const Call& c : Calls())
-        ops.push_back(c.nOp);
-    return ops;
+    return OpsOf(Calls());
 }
 
 void ResetCalls()
