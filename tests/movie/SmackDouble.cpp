@@ -18,11 +18,14 @@ SmackScript gtScript;
 int gnWaitsGiven;
 
 /* The public record first, as the driver reads it; the double's own state after it. */
+struct Destination {
+    BYTE* pbBuffer;
+    DWORD dwLeft, dwTop, dwPitch, dwHeight;
+};
 struct DoubleHandle {
     Smack tPublic;
     bool bOpen;
-    BYTE* pbDest;
-    DWORD dwLeft, dwTop, dwPitch, dwDestHeight;
+    Destination tDest;  /* as SmackToBuffer gave it */
 };
 static_assert(sizeof(Smack) == 944, "the handle's private part starts at byte 944");
 static_assert(offsetof(Smack, FrameNum) == 884 && offsetof(Smack, NewPalette) == 104 &&
@@ -126,13 +129,8 @@ void __stdcall SmackToBuffer(Smack* pSmack, DWORD dwLeft, DWORD dwTop, DWORD dwP
                              DWORD dwDestHeight, void* pBuffer, DWORD dwFlags)
 {
     Log(MOV_SMACK_TO_BUFFER, {P(pSmack), dwLeft, dwTop, dwPitch, dwDestHeight, P(pBuffer), dwFlags});
-    if (DoubleHandle* pt = Known(pSmack, MOV_SMACK_TO_BUFFER)) {
-        pt->pbDest = static_cast<BYTE*>(pBuffer);
-        pt->dwLeft = dwLeft;
-        pt->dwTop = dwTop;
-        pt->dwPitch = dwPitch;
-        pt->dwDestHeight = dwDestHeight;
-    }
+    if (DoubleHandle* pt = Known(pSmack, MOV_SMACK_TO_BUFFER))
+        pt->tDest = {static_cast<BYTE*>(pBuffer), dwLeft, dwTop, dwPitch, dwDestHeight};
 }
 
 DWORD __stdcall SmackWait(Smack* pSmack)
@@ -150,12 +148,13 @@ DWORD __stdcall SmackDoFrame(Smack* pSmack)
 {
     Log(MOV_SMACK_DO_FRAME, {P(pSmack), pSmack ? static_cast<long long>(pSmack->FrameNum) : -1});
     DoubleHandle* pt = Known(pSmack, MOV_SMACK_DO_FRAME);
-    if (!pt || !pt->pbDest || !gtScript.pbFrames || pSmack->FrameNum >= pSmack->Frames)
+    if (!pt || !pt->tDest.pbBuffer || !gtScript.pbFrames || pSmack->FrameNum >= pSmack->Frames)
         return 0;
+    const Destination& d = pt->tDest;
     const size_t nW = pSmack->Width, nH = pSmack->Height;
     const BYTE* pbFrame = gtScript.pbFrames + nW * nH * pSmack->FrameNum;
-    for (size_t r = 0; r < nH && pt->dwTop + r < pt->dwDestHeight; r++)
-        memcpy(pt->pbDest + (pt->dwTop + r) * pt->dwPitch + pt->dwLeft, pbFrame + r * nW, nW);
+    for (size_t r = 0; r < nH && d.dwTop + r < d.dwHeight; r++)
+        memcpy(d.pbBuffer + (d.dwTop + r) * d.dwPitch + d.dwLeft, pbFrame + r * nW, nW);
     return 0;
 }
 

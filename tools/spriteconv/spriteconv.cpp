@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,28 +301,44 @@ void PutRow(Out& tOut, const int* pnRow, int nWidth)
     }
 }
 
+// An option and what it does with the word after it.
+struct Option {
+    const char* pszName;
+    std::function<void(const char*)> fnTake;
+};
+
+// Walks a command's words: an option of the list takes the word after it, any other word
+// starting with '-' (or an option with nothing after it) is refused, the rest are pictures.
+void ReadArgs(int argc, char** argv, std::initializer_list<Option> atOptions,
+              const std::function<void(const char*)>& fnPicture)
+{
+    for (int i = 0; i < argc; i++) {
+        const Option* ptOption = nullptr;
+        for (const Option& t : atOptions)
+            if (!strcmp(argv[i], t.pszName) && i + 1 < argc)
+                ptOption = &t;
+        if (ptOption) {
+            ptOption->fnTake(argv[++i]);
+        } else if (argv[i][0] == '-') {
+            Die("unknown option %s", argv[i]);
+        } else {
+            fnPicture(argv[i]);
+        }
+    }
+}
+
 int MakeSprite(int argc, char** argv)
 {
     const char* pszOut = nullptr;
     int nKey = -1, nOffsetX = 0, nOffsetY = 0;
     bool bOffsetX = false;
     std::vector<const char*> apszIn;
-    for (int i = 0; i < argc; i++) {
-        if (!strcmp(argv[i], "-o") && i + 1 < argc) {
-            pszOut = argv[++i];
-        } else if (!strcmp(argv[i], "-k") && i + 1 < argc) {
-            nKey = atoi(argv[++i]);
-        } else if (!strcmp(argv[i], "-x") && i + 1 < argc) {
-            nOffsetX = atoi(argv[++i]);
-            bOffsetX = true;
-        } else if (!strcmp(argv[i], "-y") && i + 1 < argc) {
-            nOffsetY = atoi(argv[++i]);
-        } else if (argv[i][0] == '-') {
-            Die("unknown option %s", argv[i]);
-        } else {
-            apszIn.push_back(argv[i]);
-        }
-    }
+    ReadArgs(argc, argv,
+             {{"-o", [&](const char* psz) { pszOut = psz; }},
+              {"-k", [&](const char* psz) { nKey = atoi(psz); }},
+              {"-x", [&](const char* psz) { nOffsetX = atoi(psz); bOffsetX = true; }},
+              {"-y", [&](const char* psz) { nOffsetY = atoi(psz); }}},
+             [&](const char* psz) { apszIn.push_back(psz); });
     const int nCels = static_cast<int>(apszIn.size());
     if (!pszOut || !nCels)
         Die("%s", "usage: spriteconv sprite [-x OX] [-y OY] [-k INDEX] -o OUT.vqs PICTURE...");
@@ -374,22 +392,18 @@ int MakeTiles(int argc, char** argv)
     const char* pszOut = nullptr;
     const char* pszIn = nullptr;
     int nKey = -1, nTileW = 64, nTileH = 64;
-    for (int i = 0; i < argc; i++) {
-        if (!strcmp(argv[i], "-o") && i + 1 < argc) {
-            pszOut = argv[++i];
-        } else if (!strcmp(argv[i], "-k") && i + 1 < argc) {
-            nKey = atoi(argv[++i]);
-        } else if (!strcmp(argv[i], "-t") && i + 1 < argc) {
-            if (sscanf(argv[++i], "%dx%d", &nTileW, &nTileH) != 2)
-                Die("bad tile size %s", argv[i]);
-        } else if (argv[i][0] == '-') {
-            Die("unknown option %s", argv[i]);
-        } else if (!pszIn) {
-            pszIn = argv[i];
-        } else {
-            Die("one picture only: %s", argv[i]);
-        }
-    }
+    ReadArgs(argc, argv,
+             {{"-o", [&](const char* psz) { pszOut = psz; }},
+              {"-k", [&](const char* psz) { nKey = atoi(psz); }},
+              {"-t", [&](const char* psz) {
+                   if (sscanf(psz, "%dx%d", &nTileW, &nTileH) != 2)
+                       Die("bad tile size %s", psz);
+               }}},
+             [&](const char* psz) {
+                 if (pszIn)
+                     Die("one picture only: %s", psz);
+                 pszIn = psz;
+             });
     if (!pszOut || !pszIn)
         Die("%s", "usage: spriteconv tiles [-t WxH] [-k INDEX] -o OUT.vqt PICTURE");
     if (nTileW <= 0 || nTileH <= 0 || nTileW % BLOCK || nTileH % BLOCK || nTileW > 1024 ||
