@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Movies.h"
-#include "SmackApi.h"
+#include "MovieFile.h"
 
 using namespace smktest;
 

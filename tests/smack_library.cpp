@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MovieFile.h"
 #include "Movies.h"
 #include "SmackApi.h"
 
