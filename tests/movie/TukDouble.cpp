@@ -21,7 +21,7 @@ long long P(const void* p) { return static_cast<long long>(reinterpret_cast<size
 
 extern "C" {
 
-void* __cdecl TukAlloc(unsigned nSize, const char* pszFile, int nLine, int nZero)
+void* __cdecl TukAlloc(unsigned nSize, const char* pszFile, int nLine, int nZero) noexcept
 {
     void* p = malloc(nSize ? nSize : 1);
     if (!p) {
@@ -40,7 +40,7 @@ void* __cdecl TukAlloc(unsigned nSize, const char* pszFile, int nLine, int nZero
     exit(-1);
 }
 
-void __cdecl TukFree(void* pBlock, const char* pszFile, int nLine, int nZero)
+void __cdecl TukFree(void* pBlock, const char* pszFile, int nLine, int nZero) noexcept
 {
     const long long an[] = {P(pBlock), P(pszFile), nLine, nZero};
     MovRecord(MOV_TUK_FREE, 4, an, pszFile);
@@ -55,18 +55,18 @@ void __cdecl TukFree(void* pBlock, const char* pszFile, int nLine, int nZero)
     exit(-1);
 }
 
-void __cdecl TukLog(const char* pszLine)
+void __cdecl TukLog(const char* pszLine) noexcept
 {
     fprintf(stderr, "%s\n", pszLine ? pszLine : "");
 }
 
-void __cdecl TukAssertFail(const char* pszExpr, const char* pszFile, int nLine)
+void __cdecl TukAssertFail(const char* pszExpr, const char* pszFile, int nLine) noexcept
 {
     fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", pszExpr, pszFile, nLine);
     fflush(stderr);
 }
 
-int __cdecl TukLiveBlockCount(void)
+int __cdecl TukLiveBlockCount(void) noexcept
 {
     int n = 0;
     for (void* p : gapLive)
