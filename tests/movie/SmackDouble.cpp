@@ -1,4 +1,4 @@
-/* The video double (see MovieDoubles.h), and the one log of all three doubles. */
+/* The video double (see MovieDoubles.h). */
 #include <windows.h>
 #include <cstddef>
 #include <cstring>
@@ -8,12 +8,8 @@
 
 namespace {
 
-constexpr int LOG_CAPACITY = 8192;
 constexpr int MAX_HANDLES = 4;
 
-MovCall gatCalls[LOG_CAPACITY];
-int gnCalls;
-bool gbOverflow;
 SmackScript gtScript;
 int gnWaitsGiven;
 
@@ -63,30 +59,6 @@ void EnterFrame(DoubleHandle* ptHandle)
 }  // namespace
 
 extern "C" {
-
-void __cdecl MovRecord(int nOp, int nArgs, const long long* pnArgs, const char* pszText)
-{
-    if (gnCalls == LOG_CAPACITY) {
-        gbOverflow = true;
-        return;
-    }
-    MovCall& t = gatCalls[gnCalls++];
-    memset(&t, 0, sizeof t);
-    t.nOp = nOp;
-    t.nArgs = nArgs < MOV_MAX_ARGS ? nArgs : MOV_MAX_ARGS;
-    memcpy(t.anArgs, pnArgs, sizeof(long long) * static_cast<size_t>(t.nArgs));
-    if (pszText)
-        strncpy(t.szText, pszText, sizeof t.szText - 1);
-}
-
-void __cdecl MovReset(void)
-{
-    gnCalls = 0;
-    gbOverflow = false;
-}
-
-int __cdecl MovCallCount(void) { return gbOverflow ? -1 : gnCalls; }
-const MovCall* __cdecl MovCalls(void) { return gatCalls; }
 
 void __cdecl MovSetSmackScript(const SmackScript* ptScript)
 {
