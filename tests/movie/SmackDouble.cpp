@@ -2,9 +2,8 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 #include "smack.h"
-#include "MovieDoubles.h"
+#include "DoubleLog.h"
 
 namespace {
 
@@ -28,13 +27,6 @@ static_assert(offsetof(Smack, FrameNum) == 884 && offsetof(Smack, NewPalette) ==
               offsetof(Smack, Palette) == 108, "handle layout");
 
 DoubleHandle gatHandles[MAX_HANDLES];
-
-long long P(const void* p) { return static_cast<long long>(reinterpret_cast<size_t>(p)); }
-
-void Log(int nOp, std::initializer_list<long long> args, const char* pszText = nullptr)
-{
-    MovRecord(nOp, static_cast<int>(args.size()), args.begin(), pszText);
-}
 
 /* The handle's record, or null after logging the fault. */
 DoubleHandle* Known(Smack* pSmack, int nOp)
@@ -62,10 +54,7 @@ extern "C" {
 
 void __cdecl MovSetSmackScript(const SmackScript* ptScript)
 {
-    if (ptScript)
-        gtScript = *ptScript;
-    else
-        memset(&gtScript, 0, sizeof gtScript);
+    TakeScript(gtScript, ptScript);
     gnWaitsGiven = 0;
 }
 
