@@ -25,7 +25,8 @@ function(vq_movie_library target output dir)
                              ${CMAKE_SOURCE_DIR}/standins/Tuk ${CMAKE_CURRENT_SOURCE_DIR}/movie)
 endfunction()
 
-set(VQ_SMACK_DOUBLE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movie/SmackDouble.cpp)
+set(VQ_SMACK_DOUBLE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movie/SmackDouble.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/movie/MovieLog.cpp)
 if(VQ_WINDOWS)
   list(APPEND VQ_SMACK_DOUBLE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/movie/SmackDouble.def)
 endif()

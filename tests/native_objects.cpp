@@ -15,18 +15,9 @@
 #include <vector>
 #include "native/NativeBitmaps.h"
 #include "nativewin.h"
+#include "BlackPalette.h"
 
 namespace {
-
-HPALETTE MakePalette()
-{
-    struct {
-        WORD palVersion;
-        WORD palNumEntries;
-        PALETTEENTRY palPalEntry[256];
-    } lp = {0x300, 256, {}};
-    return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
-}
 
 /* Pixel index i is grey i. */
 HBITMAP MakeBitmap(int nWidth, int nHeight, BYTE** ppbBits)
@@ -42,7 +33,7 @@ HBITMAP MakeBitmap(int nWidth, int nHeight, BYTE** ppbBits)
 TEST(Handles, StaleHandleIsRefusedAfterManyObjects)
 {
     PALETTEENTRY aEntries[256] = {};
-    HPALETTE hpalDead = MakePalette();
+    HPALETTE hpalDead = MakeBlackPalette();
     ASSERT_NE(nullptr, hpalDead);
     ASSERT_EQ(256u, SetPaletteEntries(hpalDead, 0, 256, aEntries));
     ASSERT_TRUE(DeleteObject(hpalDead));
@@ -50,7 +41,7 @@ TEST(Handles, StaleHandleIsRefusedAfterManyObjects)
     std::set<uintptr_t> seen = {reinterpret_cast<uintptr_t>(hpalDead)};
     std::vector<HPALETTE> live;
     for (int i = 0; i < 20000; i++) {
-        HPALETTE hpal = MakePalette();
+        HPALETTE hpal = MakeBlackPalette();
         ASSERT_NE(nullptr, hpal) << "object " << i;
         ASSERT_TRUE(seen.insert(reinterpret_cast<uintptr_t>(hpal)).second)
             << "a handle value came back, object " << i;
@@ -77,7 +68,7 @@ TEST(Handles, StaleHandleIsRefusedAfterManyObjects)
  * numbers and addresses alike, are refused without being read. */
 TEST(Handles, ForeignValuesAreRefused)
 {
-    HPALETTE hpal = MakePalette();
+    HPALETTE hpal = MakeBlackPalette();
     int nOnStack = 0;
     const uintptr_t aValues[] = {1, 2, 0x10001, UINTPTR_MAX, reinterpret_cast<uintptr_t>(&nOnStack),
                                  reinterpret_cast<uintptr_t>(hpal) + 1};

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Movies.h"
-#include "SmackApi.h"
+#include "MovieFile.h"
 
 using namespace smktest;
 
@@ -79,27 +79,32 @@ std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uin
     return "none";
 }
 
+// FFmpeg and smkdump --ffmpeg both give back the pictures and palettes m was made from.
+void ExpectBothGiveThePictures(const MovieSpec& m, const char* pszName)
+{
+    Encoded enc = Encode(m);
+    MovieFile file(enc.abFile, pszName);
+    const size_t cbFrame = size_t(m.nWidth) * m.nHeight + 1024;
+    std::vector<uint8_t> abWant = Expected(m, enc);
+
+    std::string error;
+    std::vector<uint8_t> abFfmpeg = Ffmpeg(file.path, &error);
+    EXPECT_TRUE(abFfmpeg == abWant) << "FFmpeg differs from the pictures at "
+                                    << FirstDifference(abFfmpeg, abWant, cbFrame) << "\n" << error;
+    int nStatus;
+    std::vector<uint8_t> abOurs = SmkDump(file.path, true, &nStatus, &error);
+    EXPECT_EQ(nStatus, 0) << error;
+    EXPECT_TRUE(abOurs == abWant) << "smkdump differs from the pictures at "
+                                  << FirstDifference(abOurs, abWant, cbFrame);
+}
+
 }  // namespace
 
 TEST(SmackFfmpeg, AgreesOnEveryFrameAndPalette)
 {
     for (const MovieCase& c : MovieCases()) {
         SCOPED_TRACE(c.pszName);
-        MovieSpec m = c.pfnMake();
-        Encoded enc = Encode(m);
-        MovieFile file(enc.abFile, c.pszName);
-        const size_t cbFrame = size_t(m.nWidth) * m.nHeight + 1024;
-        std::vector<uint8_t> abWant = Expected(m, enc);
-
-        std::string error;
-        std::vector<uint8_t> abFfmpeg = Ffmpeg(file.path, &error);
-        EXPECT_TRUE(abFfmpeg == abWant) << "FFmpeg differs from the pictures at "
-                                        << FirstDifference(abFfmpeg, abWant, cbFrame) << "\n" << error;
-        int nStatus;
-        std::vector<uint8_t> abOurs = SmkDump(file.path, true, &nStatus, &error);
-        EXPECT_EQ(nStatus, 0) << error;
-        EXPECT_TRUE(abOurs == abWant) << "smkdump differs from the pictures at "
-                                      << FirstDifference(abOurs, abWant, cbFrame);
+        ExpectBothGiveThePictures(c.pfnMake(), c.pszName);
     }
 }
 
@@ -125,31 +130,15 @@ TEST(SmackFfmpeg, AgreesOnRandomMovies)
             o.nHeight = 480;
             o.nFrames = 3;
         }
-        MovieSpec m = RandomMovie(nSeed, o);
-        Encoded enc = Encode(m);
-        MovieFile file(enc.abFile, "random");
-        const size_t cbFrame = size_t(m.nWidth) * m.nHeight + 1024;
-        std::vector<uint8_t> abWant = Expected(m, enc);
-        std::string error;
-        std::vector<uint8_t> abFfmpeg = Ffmpeg(file.path, &error);
-        EXPECT_TRUE(abFfmpeg == abWant) << "FFmpeg differs from the pictures at "
-                                        << FirstDifference(abFfmpeg, abWant, cbFrame) << "\n" << error;
-        int nStatus;
-        std::vector<uint8_t> abOurs = SmkDump(file.path, true, &nStatus, &error);
-        EXPECT_EQ(nStatus, 0) << error;
-        EXPECT_TRUE(abOurs == abWant) << "smkdump differs from the pictures at "
-                                      << FirstDifference(abOurs, abWant, cbFrame);
+        ExpectBothGiveThePictures(RandomMovie(nSeed, o), "random");
     }
 }
 
 // Columns and rows past the last whole block are never written: both leave them 0.
 TEST(SmackFfmpeg, AgreesOnSizesThatAreNotWholeBlocks)
 {
-    RandomOptions o;
-    o.bSmk4 = true;
-    o.nWidth = 36;
-    o.nHeight = 20;
-    const std::vector<uint8_t> abGood = Encode(RandomMovie(40, o)).abFile;
+    const std::vector<uint8_t> abGood =
+        Encode(RandomMovie(40, {.bSmk4 = true, .nWidth = 36, .nHeight = 20})).abFile;
     for (auto [nWidth, nHeight] : {std::pair{34u, 20u}, {36u, 19u}, {35u, 17u}, {3u, 20u}}) {
         SCOPED_TRACE(testing::Message() << nWidth << " x " << nHeight);
         std::vector<uint8_t> ab = abGood;
@@ -168,10 +157,7 @@ TEST(SmackFfmpeg, AgreesOnSizesThatAreNotWholeBlocks)
 
 TEST(SmackFfmpeg, DumpShowsTheLibrarysViewWithoutTheOption)
 {
-    RandomOptions o;
-    o.dwFlags = 1 | 4;  // a ring frame, rows doubled
-    o.nFrames = 3;
-    MovieSpec m = RandomMovie(41, o);
+    MovieSpec m = RandomMovie(41, {.nFrames = 3, .dwFlags = 1 | 4});  // a ring frame, rows doubled
     MovieFile file(Encode(m).abFile, "view");
     int nStatus;
     std::string error;

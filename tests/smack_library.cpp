@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MovieFile.h"
 #include "Movies.h"
 #include "SmackApi.h"
 
@@ -117,10 +118,7 @@ TEST(SmackLibrary, FrameTimeComesFromTheHeader)
         {0, 100},        // no rate: ten frames a second
     };
     for (const Case& c : aCases) {
-        RandomOptions o;
-        o.nRate = c.nRate;
-        o.nFrames = 1;
-        MovieFile file(Encode(RandomMovie(20, o)).abFile);
+        MovieFile file(Encode(RandomMovie(20, {.nFrames = 1, .nRate = c.nRate})).abFile);
         Smack* h = Smk().pfnOpen(file.path.c_str(), SMACKTRACKS, SMACKAUTOEXTRA);
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(h->FrameTime, c.nFrameTime) << "rate " << c.nRate;
@@ -131,13 +129,8 @@ TEST(SmackLibrary, FrameTimeComesFromTheHeader)
 TEST(SmackLibrary, WritesOnlyInsideTheDestination)
 {
     // A 16 x 8 movie of one frame of distinct pixels.
-    RandomOptions o;
-    o.nWidth = 16;
-    o.nHeight = 8;
-    o.nFrames = 1;
-    o.nColours = 200;
-    o.aeKinds = {Block::Full};
-    MovieSpec m = RandomMovie(21, o);
+    MovieSpec m = RandomMovie(21, {.nWidth = 16, .nHeight = 8, .nFrames = 1, .nColours = 200,
+                                   .aeKinds = {Block::Full}});
     MovieFile file(Encode(m).abFile);
     struct Case {
         const char* pszWhat;
@@ -188,9 +181,7 @@ TEST(SmackLibrary, DecodesWithoutADestination)
 // frame, void blocks included.
 TEST(SmackLibrary, VoidBlocksShowThePreviousFrameNotTheBuffer)
 {
-    RandomOptions o;
-    o.nFrames = 2;
-    MovieSpec m = RandomMovie(23, o);
+    MovieSpec m = RandomMovie(23, {.nFrames = 2});
     MovieFile file(Encode(m).abFile);
     Smack* h = Smk().pfnOpen(file.path.c_str(), SMACKTRACKS, SMACKAUTOEXTRA);
     ASSERT_NE(h, nullptr);
@@ -251,12 +242,8 @@ TEST(SmackLibrary, RefusesATreeBitStreamOfOnlyNodes)
 
 TEST(SmackLibrary, RefusesEveryTruncatedFile)
 {
-    RandomOptions o;
-    o.nWidth = 8;
-    o.nHeight = 8;
-    o.nFrames = 3;
-    o.dwFlags = 1;
-    const std::vector<uint8_t> abGood = Encode(RandomMovie(26, o)).abFile;
+    const std::vector<uint8_t> abGood =
+        Encode(RandomMovie(26, {.nWidth = 8, .nHeight = 8, .nFrames = 3, .dwFlags = 1})).abFile;
     for (size_t n = 0; n < abGood.size(); n++) {
         MovieFile file(std::vector<uint8_t>(abGood.begin(), abGood.begin() + long(n)));
         Smack* h = Smk().pfnOpen(file.path.c_str(), SMACKTRACKS, SMACKAUTOEXTRA);
@@ -268,12 +255,8 @@ TEST(SmackLibrary, RefusesEveryTruncatedFile)
 
 TEST(SmackLibrary, ABrokenFrameEndsTheMovieThere)
 {
-    RandomOptions o;
-    o.nFrames = 3;
-    o.nPaletteEvery = 1;
-    o.bAudio = true;
-    o.aeKinds = {Block::Full};
-    const std::vector<uint8_t> abGood = Encode(RandomMovie(27, o)).abFile;
+    const std::vector<uint8_t> abGood = Encode(RandomMovie(
+        27, {.nFrames = 3, .aeKinds = {Block::Full}, .nPaletteEvery = 1, .bAudio = true})).abFile;
     const size_t offSecond = ChunkOffset(abGood, 1);
     const uint32_t cbSecond = Le32(abGood, 104 + 4) & ~3u;
     struct Case {

@@ -2,6 +2,7 @@
  * gdiSetPalette (which needs no window) reaches no deleted handle, nor a handle the platform
  * has since given to an object of the host's; the colours are still taken. */
 #include "HostSide.h"
+#include "BlackPalette.h"
 
 namespace {
 
@@ -14,16 +15,6 @@ std::vector<PALETTEENTRY> Entries(BYTE bSalt)
     for (int i = 0; i < 256; i++)
         v[i] = {(BYTE)(i ^ bSalt), (BYTE)(255 - i), (BYTE)(i / 2 + bSalt), 0x04 /* PC_NOCOLLAPSE */};
     return v;
-}
-
-HPALETTE HostPalette()
-{
-    struct {
-        WORD palVersion;
-        WORD palNumEntries;
-        PALETTEENTRY palPalEntry[256];
-    } lp = {0x300, 256, {}};
-    return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
 }
 
 HPALETTE DriverPalette()
@@ -77,7 +68,7 @@ TEST_F(PaletteHandle, SetPaletteAfterCloseSetsNoEntriesAndKeepsTheColours)
     for (; nMade < 140000 && hHost != hDeleted; nMade++) {
         if (hHost)
             DeleteObject(hHost);
-        hHost = HostPalette();
+        hHost = MakeBlackPalette();
     }
     RecordProperty("palettes made until the handle came back", nMade);
     const std::vector<PALETTEENTRY> vThird = Entries(0xC3);

@@ -3,7 +3,6 @@
  * drawn by the same driver (alone, shifted or combined), never with stored shapes. */
 #include "HostSide.h"
 #include <algorithm>
-#include <cstdarg>
 #include <set>
 #include <string>
 #include <tuple>
@@ -18,16 +17,6 @@ const int kCell = 10;
 const BYTE kWhite = 251;
 const BYTE kGrey = 7;
 const BYTE kOtherWhite = 40;
-
-/* Slot 50 takes the host's va_list, as a variadic host routine passes it on. */
-int DrawTextf(int nX, int nY, const char* pszFormat, ...)
-{
-    va_list args;
-    va_start(args, pszFormat);
-    int nResult = Table().gdiDrawText(nX, nY, pszFormat, args);
-    va_end(args);
-    return nResult;
-}
 
 void TestPalette(PALETTEENTRY* pEntries, BYTE bWhite)
 {
@@ -134,7 +123,7 @@ protected:
     Ink Drawn(int nX, int nY, const char* pszText)
     {
         FillBuffer(kGrey);
-        EXPECT_EQ(1, DrawTextf(nX, nY, "%s", pszText));
+        EXPECT_EQ(1, HostDrawText(nX, nY, "%s", pszText));
         return InkNow();
     }
 
@@ -168,7 +157,7 @@ TEST_F(Text, FormatWithoutConversionsDrawsItsOwnText)
     ASSERT_NE(a, b);
 
     FillBuffer(kGrey);
-    EXPECT_EQ(1, DrawTextf(30, 40, "AB"));
+    EXPECT_EQ(1, HostDrawText(30, 40, "AB"));
     Ink ab = InkNow();
     EXPECT_EQ(Joined(a, Shifted(b, nCell, 0)), ab);
     /* The first line's cell starts at (x, y). */
@@ -182,7 +171,7 @@ TEST_F(Text, DecimalConversionDrawsTheDigits)
     ASSERT_NE(four, two);
 
     FillBuffer(kGrey);
-    EXPECT_EQ(1, DrawTextf(100, 200, "%d", 42));
+    EXPECT_EQ(1, HostDrawText(100, 200, "%d", 42));
     Ink drawn = InkNow();
     EXPECT_EQ(Joined(four, Shifted(two, nCell, 0)), drawn);
     EXPECT_TRUE(Inside(drawn, {100, 200, 100 + 2 * nCell, 200 + kCell}));
@@ -192,7 +181,7 @@ TEST_F(Text, ConversionsTakeTheirArgumentsInOrder)
 {
     Ink expected = Drawn(10, 10, "x=-7 id=ab 00FF 'q'");
     FillBuffer(kGrey);
-    EXPECT_EQ(1, DrawTextf(10, 10, "x=%d id=%s %04X '%c'", -7, "ab", 255, 'q'));
+    EXPECT_EQ(1, HostDrawText(10, 10, "x=%d id=%s %04X '%c'", -7, "ab", 255, 'q'));
     EXPECT_EQ(expected, InkNow());
 }
 
@@ -209,7 +198,7 @@ TEST_F(Text, PixelsBetweenStrokesKeepTheirValues)
         for (int x = patch.nLeft; x < patch.nRight; x++)
             pb[y * nWidth + x] = kGrey;
 
-    EXPECT_EQ(1, DrawTextf(55, 65, "H0#@"));
+    EXPECT_EQ(1, HostDrawText(55, 65, "H0#@"));
 
     int nStrokes = 0, nGaps = 0;
     Ink strokes;
@@ -329,12 +318,12 @@ TEST_F(Text, IndexFollowsTheColourTableOfTheLastPresent)
     TestPalette(aEntries, kOtherWhite);
     Table().gdiSetPalette(aEntries);
     FillBuffer(kGrey);
-    DrawTextf(20, 20, "%s", "Kq");
+    HostDrawText(20, 20, "%s", "Kq");
     EXPECT_EQ(before, InkNow(kWhite)) << "the palette reached the bitmap before a present";
 
     Table().gdiPresent();
     FillBuffer(kGrey);
-    DrawTextf(20, 20, "%s", "Kq");
+    HostDrawText(20, 20, "%s", "Kq");
     EXPECT_EQ(before, InkNow(kOtherWhite));
 }
 
@@ -376,9 +365,9 @@ TEST_P(Cuts, TextIsCutAfter511Characters)
     FillBuffer(kGrey);
     int nTop = nY - kBreaksBefore * kCell;
     if (c.bAsFormat)
-        EXPECT_EQ(1, DrawTextf(0, nTop, text.c_str()));
+        EXPECT_EQ(1, HostDrawText(0, nTop, text.c_str()));
     else
-        EXPECT_EQ(1, DrawTextf(0, nTop, "%s", text.c_str()));
+        EXPECT_EQ(1, HostDrawText(0, nTop, "%s", text.c_str()));
     EXPECT_EQ(expected, InkNow());
 }
 

@@ -21,13 +21,17 @@ namespace {
 
 enum class RowMode { Plain, Doubled, Interlaced };
 
+// The destination SmackToBuffer gave; nothing is written outside pitch x height.
+struct Destination {
+    BYTE* pbBuffer;
+    DWORD dwLeft, dwTop, dwPitch, dwHeight;
+};
+
 struct SmackHandle {
     Smack tPublic;  // first: the caller's Smack* is this record's address
     smk::Movie tMovie;
     RowMode eRows;
-    // The destination SmackToBuffer gave; nothing is written outside pitch x height.
-    BYTE* pbDest;
-    DWORD dwLeft, dwTop, dwPitch, dwDestHeight;
+    Destination tDest;
     // Frame times in microseconds since dwBaseTick.
     DWORD dwBaseTick;
     uint64_t qwFrameUs;
@@ -82,13 +86,14 @@ SmackHandle* NewHandle()
 
 void CopyOut(const SmackHandle* h)
 {
-    if (!h->pbDest || h->dwLeft >= h->dwPitch || h->dwTop >= h->dwDestHeight)
+    const Destination& d = h->tDest;
+    if (!d.pbBuffer || d.dwLeft >= d.dwPitch || d.dwTop >= d.dwHeight)
         return;
     const smk::Movie& m = h->tMovie;
-    size_t nCols = std::min<uint64_t>(m.nWidth, uint64_t(h->dwPitch) - h->dwLeft);
-    uint32_t nRows = uint32_t(std::min<uint64_t>(h->tPublic.Height, uint64_t(h->dwDestHeight) - h->dwTop));
-    BYTE* pbRow = h->pbDest + size_t(h->dwTop) * h->dwPitch + h->dwLeft;
-    for (uint32_t y = 0; y < nRows; y++, pbRow += h->dwPitch) {
+    size_t nCols = std::min<uint64_t>(m.nWidth, uint64_t(d.dwPitch) - d.dwLeft);
+    uint32_t nRows = uint32_t(std::min<uint64_t>(h->tPublic.Height, uint64_t(d.dwHeight) - d.dwTop));
+    BYTE* pbRow = d.pbBuffer + size_t(d.dwTop) * d.dwPitch + d.dwLeft;
+    for (uint32_t y = 0; y < nRows; y++, pbRow += d.dwPitch) {
         uint32_t nSource = y;
         if (h->eRows != RowMode::Plain) {
             if (h->eRows == RowMode::Interlaced && (y & 1))
@@ -136,12 +141,7 @@ void __stdcall SmackToBuffer(Smack* pSmack, DWORD dwLeft, DWORD dwTop, DWORD dwP
 {
     if (!pSmack)
         return;
-    SmackHandle* h = FromPublic(pSmack);
-    h->pbDest = static_cast<BYTE*>(pBuffer);
-    h->dwLeft = dwLeft;
-    h->dwTop = dwTop;
-    h->dwPitch = dwPitch;
-    h->dwDestHeight = dwDestHeight;
+    FromPublic(pSmack)->tDest = {static_cast<BYTE*>(pBuffer), dwLeft, dwTop, dwPitch, dwDestHeight};
 }
 
 DWORD __stdcall SmackWait(Smack* pSmack)

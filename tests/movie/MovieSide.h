@@ -3,6 +3,7 @@
 #ifndef VQ_MOVIESIDE_H
 #define VQ_MOVIESIDE_H
 
+#include "CallLog.h"
 #include "HostSide.h"
 #include "MovieDoubles.h"
 #include "smack.h"
@@ -11,8 +12,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-inline long long Addr(const void* p) { return static_cast<long long>(reinterpret_cast<size_t>(p)); }
 
 /* One logged call. File-name arguments of the utility and file libraries are compared by
  * their text (szText), not their address, which is zeroed here. */

@@ -3,9 +3,8 @@
 #include <windows.h>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include "Oskel.h"
-#include "MovieDoubles.h"
+#include "DoubleLog.h"
 
 namespace {
 
@@ -13,13 +12,6 @@ constexpr int MAX_BLOCKS = 16;
 
 OskelScript gtScript;
 void* gapLive[MAX_BLOCKS];
-
-long long P(const void* p) { return static_cast<long long>(reinterpret_cast<size_t>(p)); }
-
-void Log(int nOp, std::initializer_list<long long> args, const char* pszText = nullptr)
-{
-    MovRecord(nOp, static_cast<int>(args.size()), args.begin(), pszText);
-}
 
 void** Slot(const void* p)
 {
@@ -35,10 +27,7 @@ extern "C" {
 
 void __cdecl MovSetOskelScript(const OskelScript* ptScript)
 {
-    if (ptScript)
-        gtScript = *ptScript;
-    else
-        memset(&gtScript, 0, sizeof gtScript);
+    TakeScript(gtScript, ptScript);
 }
 
 int __cdecl MovOskelLiveBlocks(void)

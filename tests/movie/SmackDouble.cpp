@@ -1,41 +1,32 @@
-/* The video double (see MovieDoubles.h), and the one log of all three doubles. */
+/* The video double (see MovieDoubles.h). */
 #include <windows.h>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 #include "smack.h"
-#include "MovieDoubles.h"
+#include "DoubleLog.h"
 
 namespace {
 
-constexpr int LOG_CAPACITY = 8192;
 constexpr int MAX_HANDLES = 4;
 
-MovCall gatCalls[LOG_CAPACITY];
-int gnCalls;
-bool gbOverflow;
 SmackScript gtScript;
 int gnWaitsGiven;
 
 /* The public record first, as the driver reads it; the double's own state after it. */
+struct Destination {
+    BYTE* pbBuffer;
+    DWORD dwLeft, dwTop, dwPitch, dwHeight;
+};
 struct DoubleHandle {
     Smack tPublic;
     bool bOpen;
-    BYTE* pbDest;
-    DWORD dwLeft, dwTop, dwPitch, dwDestHeight;
+    Destination tDest;  /* as SmackToBuffer gave it */
 };
 static_assert(sizeof(Smack) == 944, "the handle's private part starts at byte 944");
 static_assert(offsetof(Smack, FrameNum) == 884 && offsetof(Smack, NewPalette) == 104 &&
               offsetof(Smack, Palette) == 108, "handle layout");
 
 DoubleHandle gatHandles[MAX_HANDLES];
-
-long long P(const void* p) { return static_cast<long long>(reinterpret_cast<size_t>(p)); }
-
-void Log(int nOp, std::initializer_list<long long> args, const char* pszText = nullptr)
-{
-    MovRecord(nOp, static_cast<int>(args.size()), args.begin(), pszText);
-}
 
 /* The handle's record, or null after logging the fault. */
 DoubleHandle* Known(Smack* pSmack, int nOp)
@@ -61,36 +52,9 @@ void EnterFrame(DoubleHandle* ptHandle)
 
 extern "C" {
 
-void __cdecl MovRecord(int nOp, int nArgs, const long long* pnArgs, const char* pszText)
-{
-    if (gnCalls == LOG_CAPACITY) {
-        gbOverflow = true;
-        return;
-    }
-    MovCall& t = gatCalls[gnCalls++];
-    memset(&t, 0, sizeof t);
-    t.nOp = nOp;
-    t.nArgs = nArgs < MOV_MAX_ARGS ? nArgs : MOV_MAX_ARGS;
-    memcpy(t.anArgs, pnArgs, sizeof(long long) * static_cast<size_t>(t.nArgs));
-    if (pszText)
-        strncpy(t.szText, pszText, sizeof t.szText - 1);
-}
-
-void __cdecl MovReset(void)
-{
-    gnCalls = 0;
-    gbOverflow = false;
-}
-
-int __cdecl MovCallCount(void) { return gbOverflow ? -1 : gnCalls; }
-const MovCall* __cdecl MovCalls(void) { return gatCalls; }
-
 void __cdecl MovSetSmackScript(const SmackScript* ptScript)
 {
-    if (ptScript)
-        gtScript = *ptScript;
-    else
-        memset(&gtScript, 0, sizeof gtScript);
+    TakeScript(gtScript, ptScript);
     gnWaitsGiven = 0;
 }
 
@@ -126,13 +90,8 @@ void __stdcall SmackToBuffer(Smack* pSmack, DWORD dwLeft, DWORD dwTop, DWORD dwP
                              DWORD dwDestHeight, void* pBuffer, DWORD dwFlags)
 {
     Log(MOV_SMACK_TO_BUFFER, {P(pSmack), dwLeft, dwTop, dwPitch, dwDestHeight, P(pBuffer), dwFlags});
-    if (DoubleHandle* pt = Known(pSmack, MOV_SMACK_TO_BUFFER)) {
-        pt->pbDest = static_cast<BYTE*>(pBuffer);
-        pt->dwLeft = dwLeft;
-        pt->dwTop = dwTop;
-        pt->dwPitch = dwPitch;
-        pt->dwDestHeight = dwDestHeight;
-    }
+    if (DoubleHandle* pt = Known(pSmack, MOV_SMACK_TO_BUFFER))
+        pt->tDest = {static_cast<BYTE*>(pBuffer), dwLeft, dwTop, dwPitch, dwDestHeight};
 }
 
 DWORD __stdcall SmackWait(Smack* pSmack)
@@ -150,12 +109,13 @@ DWORD __stdcall SmackDoFrame(Smack* pSmack)
 {
     Log(MOV_SMACK_DO_FRAME, {P(pSmack), pSmack ? static_cast<long long>(pSmack->FrameNum) : -1});
     DoubleHandle* pt = Known(pSmack, MOV_SMACK_DO_FRAME);
-    if (!pt || !pt->pbDest || !gtScript.pbFrames || pSmack->FrameNum >= pSmack->Frames)
+    if (!pt || !pt->tDest.pbBuffer || !gtScript.pbFrames || pSmack->FrameNum >= pSmack->Frames)
         return 0;
+    const Destination& d = pt->tDest;
     const size_t nW = pSmack->Width, nH = pSmack->Height;
     const BYTE* pbFrame = gtScript.pbFrames + nW * nH * pSmack->FrameNum;
-    for (size_t r = 0; r < nH && pt->dwTop + r < pt->dwDestHeight; r++)
-        memcpy(pt->pbDest + (pt->dwTop + r) * pt->dwPitch + pt->dwLeft, pbFrame + r * nW, nW);
+    for (size_t r = 0; r < nH && d.dwTop + r < d.dwHeight; r++)
+        memcpy(d.pbBuffer + (d.dwTop + r) * d.dwPitch + d.dwLeft, pbFrame + r * nW, nW);
     return 0;
 }
 

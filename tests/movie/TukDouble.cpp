@@ -4,18 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include "Tuk.h"
 #include "TukTest.h"
-#include "MovieDoubles.h"
+#include "DoubleLog.h"
 
 namespace {
 
 constexpr int MAX_BLOCKS = 1024;
 
 void* gapLive[MAX_BLOCKS];
-
-long long P(const void* p) { return static_cast<long long>(reinterpret_cast<size_t>(p)); }
 
 }  // namespace
 

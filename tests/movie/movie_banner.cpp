@@ -129,9 +129,10 @@ TEST_F(Banner, ThePictureIsFixedAtOpenAndNotCopiedWhilePaused)
     EXPECT_EQ(nBaseBlocks + 1, TukLiveBlocks());
 }
 
+/* Each row breaks one thing of the file double's good script. */
 struct BannerFailure {
     const char* pszWhy;
-    int nLoadResult, bLoadNoData, nDecodeResult, nWidth, nHeight, nBitsPerPixel;
+    void (*pfnBreak)(OskelScript& t);
     bool bLoaded;  /* data came back and must be released */
 };
 
@@ -141,12 +142,7 @@ class BannerRefused : public Banner, public ::testing::WithParamInterface<Banner
 TEST_P(BannerRefused, LeavesNothingOpenAndNothingHeld)
 {
     const BannerFailure& f = GetParam();
-    tScript.nLoadResult = f.nLoadResult;
-    tScript.bLoadNoData = f.bLoadNoData;
-    tScript.nDecodeResult = f.nDecodeResult;
-    tScript.nWidth = f.nWidth;
-    tScript.nHeight = f.nHeight;
-    tScript.nBitsPerPixel = f.nBitsPerPixel;
+    f.pfnBreak(tScript);
     OpenBanner();
     EXPECT_EQ(0, tBanner.chKind);
     std::vector<int> want = {MOV_TUK_ALLOC, MOV_OSKEL_LOAD_FILE};
@@ -165,15 +161,15 @@ TEST_P(BannerRefused, LeavesNothingOpenAndNothingHeld)
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, BannerRefused, ::testing::Values(
-    BannerFailure{"load fails", 0, 0, 1, BW, BH, 8, false},
-    BannerFailure{"load gives no data", 1, 1, 1, BW, BH, 8, false},
-    BannerFailure{"decode fails", 1, 0, 0, BW, BH, 8, true},
-    BannerFailure{"narrower", 1, 0, 1, BW - 1, BH, 8, true},
-    BannerFailure{"wider", 1, 0, 1, BW + 1, BH, 8, true},
-    BannerFailure{"shorter", 1, 0, 1, BW, BH - 1, 8, true},
-    BannerFailure{"taller", 1, 0, 1, BW, BH + 1, 8, true},
-    BannerFailure{"4 bits", 1, 0, 1, BW, BH, 4, true},
-    BannerFailure{"24 bits", 1, 0, 1, BW, BH, 24, true}),
+    BannerFailure{"load fails", [](OskelScript& t) { t.nLoadResult = 0; }, false},
+    BannerFailure{"load gives no data", [](OskelScript& t) { t.bLoadNoData = 1; }, false},
+    BannerFailure{"decode fails", [](OskelScript& t) { t.nDecodeResult = 0; }, true},
+    BannerFailure{"narrower", [](OskelScript& t) { t.nWidth = BW - 1; }, true},
+    BannerFailure{"wider", [](OskelScript& t) { t.nWidth = BW + 1; }, true},
+    BannerFailure{"shorter", [](OskelScript& t) { t.nHeight = BH - 1; }, true},
+    BannerFailure{"taller", [](OskelScript& t) { t.nHeight = BH + 1; }, true},
+    BannerFailure{"4 bits", [](OskelScript& t) { t.nBitsPerPixel = 4; }, true},
+    BannerFailure{"24 bits", [](OskelScript& t) { t.nBitsPerPixel = 24; }, true}),
     [](const ::testing::TestParamInfo<BannerFailure>& info) {
         std::string s = info.param.pszWhy;
         for (char& c : s)

@@ -1,3 +1,5 @@
+/* The movie suites' side of the doubles: their exports, their log and scripts, and the
+ * fixture that resets them around each test. */
 #include "MovieSide.h"
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +52,7 @@ std::vector<Call> Calls()
     std::vector<Call> calls;
     const MovCall* pt = pfnCalls();
     for (int i = 0; i < n; i++) {
-        Call c = {pt[i].nOp, std::vector<long long>(pt[i].anArgs, pt[i].anArgs + pt[i].nArgs), ""};
+        Call c = {pt[i].nOp, LoggedArgs(pt[i]), ""};
         if (c.nOp == MOV_TUK_ALLOC || c.nOp == MOV_TUK_FREE || c.nOp == MOV_OSKEL_FREE) {
             c.anArgs[1] = 0;
             c.text = pt[i].szText;
@@ -64,10 +66,7 @@ std::vector<Call> Calls()
 
 std::vector<int> Ops()
 {
-    std::vector<int> ops;
-    for (const Call& c : Calls())
-        ops.push_back(c.nOp);
-    return ops;
+    return OpsOf(Calls());
 }
 
 void ResetCalls()
@@ -98,67 +97,6 @@ int OskelLiveBlocks()
 {
     static auto pfn = DoubleSymbol<PFNMOVOSKELLIVEBLOCKS>("Oskel.dll", "MovOskelLiveBlocks");
     return pfn();
-}
-
-std::vector<PALETTEENTRY> GamePalette(int nRotate)
-{
-    std::vector<PALETTEENTRY> pal(256);
-    for (int i = 0; i < 256; i++) {
-        const int k = (i + nRotate) & 255;
-        pal[i] = {static_cast<BYTE>(k), static_cast<BYTE>(k * 3), static_cast<BYTE>(255 - k), 0};
-    }
-    return pal;
-}
-
-std::vector<BYTE> PicturePalette(const Remap& f, int nStride, int nRotate)
-{
-    const std::vector<PALETTEENTRY> game = GamePalette(nRotate);
-    std::vector<BYTE> pal(256 * static_cast<size_t>(nStride), 0);
-    for (int j = 0; j < 256; j++) {
-        const PALETTEENTRY& e = game[f(j) & 255];
-        pal[j * nStride + 0] = e.peRed;
-        pal[j * nStride + 1] = e.peGreen;
-        pal[j * nStride + 2] = e.peBlue;
-        if (nStride == 4)
-            pal[j * nStride + 3] = static_cast<BYTE>(0x5A ^ j);
-    }
-    return pal;
-}
-
-void ExpectShown(const BYTE* pbBuffer, int nBufferWidth, int nBufferHeight, const BYTE* pbPicture,
-                 int nWidth, int nHeight, long long nLeft, long long nBottom, const Remap& f,
-                 BYTE bBackground)
-{
-    ASSERT_NE(nullptr, pbBuffer);
-    long long nWrong = 0;
-    for (long long y = 0; y < nBufferHeight; y++)
-        for (long long x = 0; x < nBufferWidth; x++) {
-            const long long c = x - nLeft, r = y - (nBottom - nHeight);
-            const bool bCovered = c >= 0 && c < nWidth && r >= 0 && r < nHeight;
-            const int nWant = bCovered ? f(pbPicture[r * nWidth + c]) & 255 : bBackground;
-            const int nHave = pbBuffer[y * nBufferWidth + x];
-            if (nHave != nWant && nWrong++ == 0)
-                ADD_FAILURE() << "first wrong pixel at column " << x << ", row " << y << ": "
-                              << nHave << " instead of " << nWant
-                              << (bCovered ? " (picture)" : " (outside the picture)");
-        }
-    EXPECT_EQ(0, nWrong) << "wrong pixels in all";
-}
-
-void ExpectUntouched(const BYTE* pbBuffer, int nBufferWidth, int nBufferHeight, BYTE bBackground)
-{
-    ExpectShown(pbBuffer, nBufferWidth, nBufferHeight, nullptr, 0, 0, 0, 0, nullptr, bBackground);
-}
-
-std::vector<BYTE> MovieFrames(int nWidth, int nHeight, int nFrames)
-{
-    std::vector<BYTE> frames(static_cast<size_t>(nWidth) * nHeight * nFrames);
-    size_t i = 0;
-    for (int n = 0; n < nFrames; n++)
-        for (int r = 0; r < nHeight; r++)
-            for (int c = 0; c < nWidth; c++)
-                frames[i++] = static_cast<BYTE>(n * 37 + r * 11 + c * 5);
-    return frames;
 }
 
 void MovieDoubles::SetUp()

@@ -3,14 +3,13 @@
 #ifndef VQ_RECORDINGSIDE_H
 #define VQ_RECORDINGSIDE_H
 
+#include "CallLog.h"
 #include "HostSide.h"
 #include "LibrarySymbol.h"
 #include "RecordingVqCMP.h"
 #include <initializer_list>
 #include <ostream>
 #include <vector>
-
-inline long long Addr(const void* p) { return (long long)(size_t)p; }
 
 struct Call {
     int nOp;

@@ -30,17 +30,13 @@ std::vector<Call> RecordedCalls()
     std::vector<Call> calls;
     const RecCall* ptCalls = pfnCalls();
     for (int i = 0; i < n; i++)
-        calls.push_back({ptCalls[i].nOp, std::vector<long long>(ptCalls[i].anArgs,
-                                                                ptCalls[i].anArgs + ptCalls[i].nArgs)});
+        calls.push_back({ptCalls[i].nOp, LoggedArgs(ptCalls[i])});
     return calls;
 }
 
 std::vector<int> RecordedOps()
 {
-    std::vector<int> ops;
-    for (const Call& c : RecordedCalls())
-        ops.push_back(c.nOp);
-    return ops;
+    return OpsOf(RecordedCalls());
 }
 
 void SetFakeColorTables()

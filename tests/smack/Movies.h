@@ -15,7 +15,7 @@ struct RandomOptions {
     uint32_t dwFlags = 0;
     bool bCache = false;
     int nColours = 16;     // pixels take values below this
-    std::vector<Block> aeKinds;  // kinds to choose from; empty: every kind the version has
+    std::vector<Block> aeKinds = {};  // kinds to choose from; empty: every kind the version has
     int nPaletteEvery = 2; // a palette chunk on every n-th frame (frame 0 always has one)
     bool bAudio = false;
     int32_t nRate = 100;
@@ -78,13 +78,8 @@ inline PaletteOps RandomPalette(std::mt19937& rng, bool bFirst)
 inline MovieSpec RandomMovie(unsigned nSeed, const RandomOptions& o)
 {
     std::mt19937 rng(nSeed);
-    MovieSpec m;
-    m.bSmk4 = o.bSmk4;
-    m.nWidth = o.nWidth;
-    m.nHeight = o.nHeight;
-    m.dwFlags = o.dwFlags;
-    m.bCache = o.bCache;
-    m.nRate = o.nRate;
+    MovieSpec m{.bSmk4 = o.bSmk4, .nWidth = o.nWidth, .nHeight = o.nHeight, .nRate = o.nRate,
+                .dwFlags = o.dwFlags, .bCache = o.bCache};
     std::vector<Block> aeKinds = o.aeKinds;
     if (aeKinds.empty()) {
         aeKinds = {Block::Solid, Block::Mono, Block::Full, Block::Void};
@@ -161,22 +156,23 @@ inline const std::vector<MovieCase>& MovieCases()
 {
     static const std::vector<MovieCase> aCases = {
         {"Smk2AllKinds", [] { return RandomMovie(1, {}); }},
-        {"Smk4SubTypes", [] { RandomOptions o; o.bSmk4 = true; o.nFrames = 6; return RandomMovie(2, o); }},
+        {"Smk4SubTypes", [] { return RandomMovie(2, {.bSmk4 = true, .nFrames = 6}); }},
         // Values from all three cache slots, and caches starting afresh each frame.
-        {"Caches", [] { RandomOptions o; o.bSmk4 = true; o.bCache = true; o.nColours = 4; o.nFrames = 5; return RandomMovie(3, o); }},
-        {"RingFrame", [] { RandomOptions o; o.dwFlags = 1; o.nFrames = 5; return RandomMovie(4, o); }},
-        {"AudioSkipped", [] { RandomOptions o; o.bAudio = true; return RandomMovie(5, o); }},
+        {"Caches", [] { return RandomMovie(3, {.bSmk4 = true, .nFrames = 5, .bCache = true, .nColours = 4}); }},
+        {"RingFrame", [] { return RandomMovie(4, {.nFrames = 5, .dwFlags = 1}); }},
+        {"AudioSkipped", [] { return RandomMovie(5, {.bAudio = true}); }},
         // Codes longer than the decoder's lookup table: thousands of distinct FULL values.
-        {"DeepTrees", [] { RandomOptions o; o.nWidth = o.nHeight = 64; o.nColours = 256; o.nFrames = 3;
-                            o.aeKinds = {Block::Full, Block::Full, Block::Mono}; return RandomMovie(6, o); }},
+        {"DeepTrees", [] { return RandomMovie(6, {.nWidth = 64, .nHeight = 64, .nFrames = 3, .nColours = 256,
+                                                  .aeKinds = {Block::Full, Block::Full, Block::Mono}}); }},
         {"LongRuns", LongRunMovie},
         // Trees of one leaf (codes of no bits) and byte trees left out.
-        {"OneLeafTrees", [] { RandomOptions o; o.nColours = 1; o.aeKinds = {Block::Mono, Block::Void}; o.nFrames = 2;
-                               MovieSpec m = RandomMovie(8, o); m.bAbsentZeroBytes = true; return m; }},
-        {"InterlacedFlag", [] { RandomOptions o; o.dwFlags = 2; o.nFrames = 3; return RandomMovie(9, o); }},
-        {"DoubledFlag", [] { RandomOptions o; o.dwFlags = 4; o.bSmk4 = true; o.nFrames = 3; return RandomMovie(10, o); }},
+        {"OneLeafTrees", [] { MovieSpec m = RandomMovie(8, {.nFrames = 2, .nColours = 1,
+                                                            .aeKinds = {Block::Mono, Block::Void}});
+                               m.bAbsentZeroBytes = true; return m; }},
+        {"InterlacedFlag", [] { return RandomMovie(9, {.nFrames = 3, .dwFlags = 2}); }},
+        {"DoubledFlag", [] { return RandomMovie(10, {.bSmk4 = true, .nFrames = 3, .dwFlags = 4}); }},
         // Both row flags: the library doubles the rows.
-        {"BothRowFlags", [] { RandomOptions o; o.dwFlags = 6; o.nFrames = 2; return RandomMovie(11, o); }},
+        {"BothRowFlags", [] { return RandomMovie(11, {.nFrames = 2, .dwFlags = 6}); }},
     };
     return aCases;
 }

@@ -75,7 +75,7 @@ struct MovieSpec {
     uint32_t dwFlags = 0;  // 1 ring (the last frame is the ring frame), 2 interlaced, 4 doubled
     bool bCache = false;   // refer to the trees' caches where a value is in one
     bool bAbsentZeroBytes = false;  // a byte tree whose only value is 0 is written absent
-    std::vector<FrameSpec> aFrames;
+    std::vector<FrameSpec> aFrames = {};
 };
 
 struct Encoded {

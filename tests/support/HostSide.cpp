@@ -30,48 +30,6 @@ int HostDrawText(int nX, int nY, const char* pszFormat, ...)
     return nResult;
 }
 
-/* Each metacharacter escaped (gtest's POSIX and simple Windows regexes both take a backslash),
- * and a blank after the number, so that line 35 does not match line 350. */
-std::string AssertionReport(const char* pszExpr, const char* pszFile, int nLine)
-{
-    std::ostringstream os;
-    os << "Assertion failed: " << pszExpr << ", file " << pszFile << ", line " << nLine;
-    std::string pattern;
-    for (char ch : os.str()) {
-        if (strchr("\\^$.|?*+()[]{}", ch))
-            pattern += '\\';
-        pattern += ch;
-    }
-    return pattern + "\\s";
-}
-
-void ExpectAssertion(const AssertionCase& c)
-{
-    EXPECT_EXIT(c.call(), ExitedWithMinusOne, AssertionReport(c.pszExpr, c.pszFile, c.nLine))
-        << c.pszName;
-}
-
-void ExpectReversedRectsAssert(const char* pszSlot, const std::function<void(RECT*)>& draw,
-                               const char* pszFile, int nLine)
-{
-    const struct {
-        const char* pszWhat;
-        RECT rc;
-        const char* pszExpr;
-        int nLine;
-    } aCases[] = {
-        {"columns", {5, 1, 3, 2}, "prc->left <= prc->right", nLine},
-        {"rows", {1, 5, 3, 2}, "prc->top <= prc->bottom", nLine + 1},
-        {"both", {5, 5, 3, 2}, "prc->left <= prc->right", nLine},
-    };
-    for (const auto& c : aCases) {
-        std::string name = std::string(pszSlot) + ", reversed " + c.pszWhat;
-        RECT rc = c.rc;
-        ExpectAssertion({.pszName = name.c_str(), .call = [&] { draw(&rc); },
-                         .pszExpr = c.pszExpr, .pszFile = pszFile, .nLine = c.nLine});
-    }
-}
-
 int InitWithZeroRecords()
 {
     static HostInfo tInfo;
@@ -79,36 +37,6 @@ int InitWithZeroRecords()
     tInfo = {};
     tCallbacks = {};
     return Table().gdiInit(&tInfo, &tCallbacks);
-}
-
-OtherThread::OtherThread(std::function<void()> fn)
-    : m_returned(m_done.get_future()), m_thread([this, fn] {
-          fn();
-          m_done.set_value();
-      })
-{
-}
-
-OtherThread::~OtherThread()
-{
-    if (m_thread.joinable())
-        Join("the other thread's call");
-}
-
-bool OtherThread::Returned(std::chrono::milliseconds tWait)
-{
-    return m_returned.wait_for(tWait) == std::future_status::ready;
-}
-
-void OtherThread::Join(const char* pszWhat)
-{
-    if (!Returned(std::chrono::seconds(5))) {
-        ADD_FAILURE() << pszWhat << " did not return within 5 seconds: the driver's lock is "
-                      << "still held (deadlock); ending the suite";
-        fflush(stdout);
-        std::_Exit(3);
-    }
-    m_thread.join();
 }
 
 std::string ReadFileText(const std::string& path)
