@@ -276,6 +276,25 @@ void DrawGround(Scene& sc, int nFrame, int nCamX, int nPlayHeight)
         }
 }
 
+// The lamps whose light LightAt adds: a post and a flame, a glow round it when it is dark.
+void DrawLamps(int nFrame, int nCamX, int nPlayHeight)
+{
+    DriverFunctions& f = *gpFuncs;
+    const int nPeriod = 12 * kTile, nY = 5 * kTile - 6;
+    for (int nX = -(((nCamX % nPeriod) + nPeriod) % nPeriod) + nPeriod / 2 - nPeriod;
+         nX < gtBuffer.nWidth + nPeriod; nX += nPeriod) {
+        if (nY > nPlayHeight)
+            break;
+        if (gnAmbient < 150)
+            f.gdiFillRectAlpha(nX - 28, nY - 70, nX + 28, nY - 30, GameColor(7, 13), 40);
+        f.gdiFillRectMode(nX - 2, nY - 48, nX + 2, nY, GameColor(0, 3), 5);
+        POINT pt = {nX, nY - 52};
+        f.gdiFillSquareAt(&pt, 7, GameColor(10, 12 + (nFrame / 3) % 3));
+        RECT rcLantern = {nX - 5, nY - 57, nX + 5, nY - 47};
+        f.gdiDrawBox(&rcLantern, GameColor(0, 2));
+    }
+}
+
 struct Placed {
     int nX, nY;
     const Walker* pt;
@@ -346,10 +365,10 @@ void DrawSelection(Scene& sc, const Placed& tHero, int nFrame)
     // The speech bubble, now and then.
     if ((nFrame / 60) % 2 == 0) {
         f.gdiFillRectAlpha(tHero.nX + 14, tHero.nY - 82, tHero.nX + 150, tHero.nY - 60,
-                           GameColor(0, 15), 200);
+                           GameColor(0, 1), 140);
         RECT rc = {tHero.nX + 14, tHero.nY - 82, tHero.nX + 149, tHero.nY - 61};
-        f.gdiDrawBox(&rc, GameColor(0, 3));
-        f.gdiDrawLine(tHero.nX + 20, tHero.nY - 61, tHero.nX + 6, tHero.nY - 50, GameColor(0, 3), 0);
+        f.gdiDrawBox(&rc, GameColor(0, 13));
+        f.gdiDrawLine(tHero.nX + 20, tHero.nY - 61, tHero.nX + 6, tHero.nY - 50, GameColor(0, 13), 0);
         Text(sc, tHero.nX + 20, tHero.nY - 78, "Fine day, isn't it?");
     }
 }
@@ -472,6 +491,7 @@ void DrawFrame(Scene& sc, int nFrame, int nFrames)
     const int nCamX = nFrame * 2;
     Placed tHero = {0, 0, nullptr};
     DrawGround(sc, nFrame, nCamX, nPlayHeight);
+    DrawLamps(nFrame, nCamX, nPlayHeight);
     DrawWalkers(sc, nFrame, nCamX, nPlayHeight, tHero);
     if (tHero.pt)
         DrawSelection(sc, tHero, nFrame);
