@@ -172,6 +172,16 @@ private:
 
 enum TileKind { T_GRASS, T_FLOWERS, T_PATH, T_STONE, T_WATER, T_SAND, T_PLANKS, T_ROCK };
 
+// A wave of whole numbers between -nAmplitude and nAmplitude, nPeriod frames long: the same
+// on every target, where floating-point sines may round apart.
+int Wave(int nFrame, int nPeriod, int nAmplitude)
+{
+    int nPhase = ((nFrame % nPeriod) + nPeriod) % nPeriod * 4;   // 0 .. 4 * nPeriod
+    int nRamp = nPhase < nPeriod ? nPhase : nPhase < 3 * nPeriod ? 2 * nPeriod - nPhase : nPhase - 4 * nPeriod;
+    // A parabola through the triangle, which eases at the turns.
+    return nAmplitude * nRamp * (2 * nPeriod - std::abs(nRamp)) / (nPeriod * nPeriod);
+}
+
 unsigned Hash(int x, int y)
 {
     unsigned n = unsigned(x) * 374761393u + unsigned(y) * 668265263u;
@@ -311,7 +321,7 @@ void DrawWalkers(Scene& sc, int nFrame, int nCamX, int nPlayHeight, Placed& tHer
         int nX = nWorld - ((nCamX % nSpan) + nSpan) % nSpan;
         if (nX < -64)
             nX += nSpan;
-        int nY = nPlayHeight * w.nLane / 16 + (w.nKind == 3 ? int(12 * std::sin(nFrame / 9.0)) : 0);
+        int nY = nPlayHeight * w.nLane / 16 + (w.nKind == 3 ? Wave(nFrame, 56, 12) : 0);
         atPlaced[i] = {nX, nY, &w};
     }
     // Farther up is drawn first.
@@ -339,7 +349,7 @@ void DrawWalkers(Scene& sc, int nFrame, int nCamX, int nPlayHeight, Placed& tHer
         }
     }
     // Someone wading in the pond: the rows under the water are cut off.
-    const int nPondX = 15 * kTile + 24 + int(100 * std::sin(nFrame / 30.0));
+    const int nPondX = 15 * kTile + 24 + Wave(nFrame, 190, 100);
     int nX = nPondX - ((nCamX % nSpan) + nSpan) % nSpan;
     if (nX < -64)
         nX += nSpan;
@@ -355,7 +365,7 @@ void DrawSelection(Scene& sc, const Placed& tHero, int nFrame)
     f.gdiDrawDiamond(&rcDiamond, GameColor(7, 13));
     RECT rcBox = {tHero.nX - 18, tHero.nY - 52, tHero.nX + 18, tHero.nY + 2};
     f.gdiDrawBox(&rcBox, GameColor(7, 10));
-    const int nToX = tHero.nX + 160, nToY = tHero.nY - 40 + int(30 * std::sin(nFrame / 20.0));
+    const int nToX = tHero.nX + 160, nToY = tHero.nY - 40 + Wave(nFrame, 126, 30);
     for (int k = 0; k < 160; k += 16)   // a dashed path
         f.gdiDrawLine(tHero.nX + k, tHero.nY + (nToY - tHero.nY) * k / 160, tHero.nX + k + 8,
                       tHero.nY + (nToY - tHero.nY) * (k + 8) / 160, GameColor(0, 15), 0);
@@ -393,7 +403,7 @@ void DrawPanel(Scene& sc, int nFrame, int nCamX, int nPlayHeight)
     Text(sc, 72, 32, "Day 1  %02d:%02d", nHour, nMinute);
     Text(sc, 72, 48, "frame %d", nFrame + 1);
     // Health and stamina bars.
-    const int nHealth = 60 + int(40 * std::sin(nFrame / 25.0));
+    const int nHealth = 60 + Wave(nFrame, 157, 40);
     RECT rcBars = {72, 66, 172, 72};
     f.gdiFillRect(&rcBars, GameColor(0, 2));
     RECT rcHealth = {72, 66, 72 + nHealth, 72};
@@ -487,7 +497,7 @@ void DrawFrame(Scene& sc, int nFrame, int nFrames)
     sc.atMasks.clear();
     const int nPlayHeight = gtBuffer.nHeight - kStatusRows;
     // Day comes up and goes down over 400 frames; the camera drifts along the road.
-    gnAmbient = 130 + int(100 * std::sin(nFrame * 2 * 3.14159265 / 400 - 1.2));
+    gnAmbient = 130 + Wave(nFrame + 323, 400, 100);
     const int nCamX = nFrame * 2;
     Placed tHero = {0, 0, nullptr};
     DrawGround(sc, nFrame, nCamX, nPlayHeight);
@@ -693,6 +703,7 @@ int RunGameScene(const DemoLibraries& tLibs, const GameOptions& o)
     ContactSheet tSheet;
     std::vector<BYTE> abRgb;
     size_t iCapture = 0;
+    std::vector<std::string> astrCaptures;
     int nVideoWidth = 0, nVideoHeight = 0, nCaptured = 0;
     Pauser tPauser;
     auto tNext = Clock::now();
@@ -761,8 +772,11 @@ int RunGameScene(const DemoLibraries& tLibs, const GameOptions& o)
                 nVideoWidth = gtBuffer.nWidth;
                 nVideoHeight = gtBuffer.nHeight;
             }
-            printf("capture frame %d %dx%d %s\n", i + 1, gtBuffer.nWidth, gtBuffer.nHeight,
-                   MaskedHash(abRgb, gtBuffer.nWidth, gtBuffer.nHeight, sc.atMasks).c_str());
+            // Printed after the run, so that they do not break into the progress line.
+            astrCaptures.push_back("capture frame " + std::to_string(i + 1) + " " +
+                                   std::to_string(gtBuffer.nWidth) + "x" +
+                                   std::to_string(gtBuffer.nHeight) + " " +
+                                   MaskedHash(abRgb, gtBuffer.nWidth, gtBuffer.nHeight, sc.atMasks));
         }
         if ((i + 1) % 25 == 0 || i + 1 == o.nFrames) {
             fprintf(stderr, "\rframe %d of %d: %d drawn, %d skipped while paused, %d mode changes",
@@ -775,6 +789,8 @@ int RunGameScene(const DemoLibraries& tLibs, const GameOptions& o)
         }
     }
     fprintf(stderr, "\n");
+    for (const std::string& str : astrCaptures)
+        printf("%s\n", str.c_str());
     if (bPaused)
         f.gdiSetPause(0, 0, 0);
 

@@ -92,7 +92,7 @@ bool MakeVideo(const std::string& strDir, const std::string& strVideo, int nWidt
 {
     std::string strCheck = std::string("ffmpeg -version >") + DemoNullDevice() + " 2>&1";
     if (std::system(strCheck.c_str()) != 0) {
-        strNote = "no video: ffmpeg is not installed (the captures are in " + strDir + ")";
+        strNote = "no video: no ffmpeg to start from here (the captures are in " + strDir + ")";
         return false;
     }
     // Captures of another display mode are scaled into the first one's size.

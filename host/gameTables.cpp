@@ -23,12 +23,13 @@ std::array<Table, 2> gaabRecolor;
 std::array<Table, 3> gaabRemap;
 ColorTables gtTables;
 
-// Shade s of a ramp: darker below 11, towards white above (as make_art.py does).
+// Shade s of a ramp: darker below 11, towards white above (as make_art.py does). Whole
+// numbers, so that both targets make the same palette.
 BYTE ShadeOf(int nBase, int nShade)
 {
     if (nShade <= 11)
-        return BYTE(nBase * (0.12 + 0.88 * nShade / 11));
-    return BYTE(nBase + (255 - nBase) * (nShade - 11) / 6.0);
+        return BYTE(nBase * (132 + 88 * nShade) / 1100);
+    return BYTE(nBase + (255 - nBase) * (nShade - 11) / 6);
 }
 
 bool Reddish(const PALETTEENTRY& e)

@@ -43,10 +43,8 @@ RAMPS = [
 def shade(base, s):
     """Shade s (0 dark .. 15 bright) of a ramp: darker below 11, towards white above."""
     if s <= 11:
-        k = 0.12 + 0.88 * s / 11
-        return tuple(int(c * k) for c in base)
-    k = (s - 11) / 6
-    return tuple(int(c + (255 - c) * k) for c in base)
+        return tuple(c * (132 + 88 * s) // 1100 for c in base)
+    return tuple(c + (255 - c) * (s - 11) // 6 for c in base)
 
 
 PALETTE = [shade(RAMPS[i // 16], i % 16) for i in range(256)]
