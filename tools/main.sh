@@ -22,7 +22,9 @@ if [ -n "${DISPLAY:-}" ] && { ! command -v xdpyinfo >/dev/null || xdpyinfo >/dev
 else
   display=("${VQ_XVFB[@]}")
 fi
-(cd build/windows/bin && "${display[@]}" wine VqGdiDemo.exe "${args[@]}" "$@")
+# Waiting for the Wine server to end lets a virtual display close cleanly.
+(cd build/windows/bin &&
+  "${display[@]}" bash -c 'wine VqGdiDemo.exe "$@"; rc=$?; wineserver -w; exit $rc' demo "${args[@]}" "$@")
 
 # The Windows program cannot start the machine's ffmpeg: make the video here instead.
 if [ ! -f out/run.mp4 ]; then
