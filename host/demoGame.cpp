@@ -30,7 +30,7 @@ constexpr int kStatusRows = 47;     // the bottom rows the scene's clear keeps
 constexpr int kTile = 64;
 constexpr int kBannerWidth = 468, kBannerHeight = 60;
 // The smallest mode: a movie larger than this would not stay inside the back buffer.
-constexpr int kMaxMovieWidth = 640 - 16, kMaxMovieHeight = 480 - kStatusRows - 100;
+constexpr int kMaxMovieWidth = 640, kMaxMovieHeight = 480;
 
 HostInfo gtHostInfo;
 HostCallbacks gtCallbacks;
@@ -475,10 +475,11 @@ void DrawCorner(Scene& sc, int nFrame)
         sc.bMovieFailed = m.chKind == 0;
     }
     // Placed from the buffer in force, so that it stays inside after a mode change.
-    const int nBottom = gtBuffer.nHeight - kStatusRows - 8;
+    // A large movie of the user's moves out of the corner as far as it must.
     const int nWidth = bMovie ? sc.tMovie.nWidth : kBannerWidth;
     const int nHeight = bMovie ? sc.tMovie.nHeight : kBannerHeight;
-    m.nLeft = bMovie ? gtBuffer.nWidth - nWidth - 8 : (gtBuffer.nWidth - kBannerWidth) / 2;
+    const int nBottom = std::max(nHeight, gtBuffer.nHeight - kStatusRows - 8);
+    m.nLeft = std::max(0, bMovie ? gtBuffer.nWidth - nWidth - 8 : (gtBuffer.nWidth - kBannerWidth) / 2);
     m.nBottom = nBottom;
     RECT rc = {m.nLeft - 2, nBottom - nHeight - 2, m.nLeft + nWidth + 1, nBottom + 1};
     f.gdiDrawBox(&rc, GameColor(7, 12));
