@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The game scene refuses each bad input file with one line naming the file and the reason,
-and a non-zero exit; it never crashes on one.
+and exit code 1; it never crashes on one. Bad options get one line and exit code 2.
 
     bad_files.py EMULATOR DEMO      (run in the folder holding assets/; EMULATOR may be "")"""
 import os
@@ -92,6 +92,27 @@ for i, (option, contents, reason) in enumerate(CASES):
     elif os.path.exists(WORK + "/out/contact-sheet.png"):
         failures.append("%s: the scene ran anyway" % what)
 
+# Options the demo cannot use: exit code 2 and one line naming the option's value.
+OPTIONS = [
+    (["--capture", "0"], "0"),
+    (["--capture", "4"], "4"),          # past --frames 3
+    (["--capture", "3-1"], "3-1"),
+    (["--capture", "1-3/0"], "1-3/0"),
+    (["--capture", "1,,2"], "1,,2"),
+    (["--frames", "0"], "0"),
+    (["--frames", "12x"], "12x"),
+    (["--mode", "one"], "one"),
+    (["--scene", "castle"], "castle"),
+    (["--bogus", "1"], "--bogus"),
+    (["--movie"], "--movie"),
+]
+for extra, named in OPTIONS:
+    run = subprocess.run(command + extra, capture_output=True, text=True, timeout=60)
+    lines = [line for line in run.stderr.replace("\r", "").splitlines() if line.strip()]
+    if run.returncode != 2 or len(lines) != 1 or named not in lines[0]:
+        failures.append("%s: exit code %d, standard error:\n%s" % (" ".join(extra), run.returncode,
+                                                                  run.stderr))
+
 if failures:
     sys.exit("\n".join(failures))
-print("%d bad files refused with one line each" % len(CASES))
+print("%d bad files and %d bad options refused with one line each" % (len(CASES), len(OPTIONS)))
