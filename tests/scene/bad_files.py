@@ -37,6 +37,15 @@ sprite = good("walker.vqs")
 tiles = good("town.vqt")
 
 
+def run_demo(args):
+    """The demo's exit code and standard error. Output goes through files, not pipes: helper
+    processes that Wine starts may hold a pipe open for seconds after the program ended."""
+    with open(WORK + "/stdout.txt", "w+") as out, open(WORK + "/stderr.txt", "w+") as err:
+        code = subprocess.run(command + args, stdout=out, stderr=err, timeout=60).returncode
+        err.seek(0)
+        return code, err.read()
+
+
 def patched(data, offset, value):
     return data[:offset] + struct.pack("<I", value) + data[offset + 4:]
 
@@ -77,16 +86,16 @@ for i, (option, contents, reason) in enumerate(CASES):
         with open(path, "wb") as f:
             f.write(contents)
     try:
-        run = subprocess.run(command + [option, path], capture_output=True, text=True, timeout=60)
+        code, stderr = run_demo([option, path])
     except subprocess.TimeoutExpired:
         failures.append("%s %s: no answer within 60 s" % (option, path))
         continue
-    lines = [line for line in run.stderr.replace("\r", "").splitlines() if line.strip()]
+    lines = [line for line in stderr.replace("\r", "").splitlines() if line.strip()]
     what = "%s %s (%s)" % (option, path, reason)
-    if run.returncode != 1:
-        failures.append("%s: exit code %d, not 1\n%s" % (what, run.returncode, run.stderr))
+    if code != 1:
+        failures.append("%s: exit code %d, not 1\n%s" % (what, code, stderr))
     elif len(lines) != 1:
-        failures.append("%s: %d lines on standard error, not 1:\n%s" % (what, len(lines), run.stderr))
+        failures.append("%s: %d lines on standard error, not 1:\n%s" % (what, len(lines), stderr))
     elif path not in lines[0] or reason not in lines[0]:
         failures.append("%s: the line does not name the file and the reason: %s" % (what, lines[0]))
     elif os.path.exists(WORK + "/out/contact-sheet.png"):
@@ -107,11 +116,10 @@ OPTIONS = [
     (["--movie"], "--movie"),
 ]
 for extra, named in OPTIONS:
-    run = subprocess.run(command + extra, capture_output=True, text=True, timeout=60)
-    lines = [line for line in run.stderr.replace("\r", "").splitlines() if line.strip()]
-    if run.returncode != 2 or len(lines) != 1 or named not in lines[0]:
-        failures.append("%s: exit code %d, standard error:\n%s" % (" ".join(extra), run.returncode,
-                                                                  run.stderr))
+    code, stderr = run_demo(extra)
+    lines = [line for line in stderr.replace("\r", "").splitlines() if line.strip()]
+    if code != 2 or len(lines) != 1 or named not in lines[0]:
+        failures.append("%s: exit code %d, standard error:\n%s" % (" ".join(extra), code, stderr))
 
 if failures:
     sys.exit("\n".join(failures))
