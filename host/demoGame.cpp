@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -168,6 +169,15 @@ private:
     std::thread m_thread;
 };
 
+// The pause thread is stuck inside the driver's lock: neither it nor the driver can be shut
+// down cleanly, so the process ends here with the reason.
+[[noreturn]] void Stuck(const char* pszWhy)
+{
+    fprintf(stderr, "\ndemo: %s\n", pszWhy);
+    fflush(stderr);
+    std::_Exit(1);
+}
+
 // ---- the world ----
 
 enum TileKind { T_GRASS, T_FLOWERS, T_PATH, T_STONE, T_WATER, T_SAND, T_PLANKS, T_ROCK };
@@ -286,7 +296,7 @@ void DrawGround(Scene& sc, int nFrame, int nCamX, int nPlayHeight)
         }
 }
 
-// The lamps whose light LightAt adds: a post and a flame, a glow round it when it is dark.
+// The lamps whose light LightAt adds to the ground: a post and a flickering flame.
 void DrawLamps(int nFrame, int nCamX, int nPlayHeight)
 {
     DriverFunctions& f = *gpFuncs;
@@ -295,8 +305,6 @@ void DrawLamps(int nFrame, int nCamX, int nPlayHeight)
          nX < gtBuffer.nWidth + nPeriod; nX += nPeriod) {
         if (nY > nPlayHeight)
             break;
-        if (gnAmbient < 150)
-            f.gdiFillRectAlpha(nX - 28, nY - 70, nX + 28, nY - 30, GameColor(7, 13), 40);
         f.gdiFillRectMode(nX - 2, nY - 48, nX + 2, nY, GameColor(0, 3), 5);
         POINT pt = {nX, nY - 52};
         f.gdiFillSquareAt(&pt, 7, GameColor(10, 12 + (nFrame / 3) % 3));
@@ -721,11 +729,8 @@ int RunGameScene(const DemoLibraries& tLibs, const GameOptions& o)
         }
         if (bPaused && i == nPauseAt + 1 + nPauseFor) {
             tPauser.Request(0);
-            if (!tPauser.Wait()) {
-                fprintf(stderr, "demo: the pause thread did not resume the driver within 5 s\n");
-                bOk = false;
-                break;
-            }
+            if (!tPauser.Wait())
+                Stuck("the pause thread did not resume the driver within 5 s");
             bPaused = false;
         }
         const auto t0 = Clock::now();
@@ -745,11 +750,8 @@ int RunGameScene(const DemoLibraries& tLibs, const GameOptions& o)
             tPresent.Add(Ms(t1, t2));
             nDrawn++;
             if (bPauseNow) {
-                if (!tPauser.Wait()) {
-                    fprintf(stderr, "demo: the pause thread did not pause the driver within 5 s\n");
-                    bOk = false;
-                    break;
-                }
+                if (!tPauser.Wait())
+                    Stuck("the pause thread did not pause the driver within 5 s");
                 bPaused = true;
             }
         }
