@@ -1,15 +1,23 @@
-// The demo host: reaches the driver as the game does, opens a window, and drives a few frames
-// of a scene through the table, then writes the captured frame as a PNG file.
+// The demo host: reaches the driver as the game does and plays a scene through it.
 //
-//   VqGdiDemo [--mode N] [--frames N] [--out FILE] [--assets DIR] [--blend 0|1]
-//             [--hashes LIST]
+//   VqGdiDemo [--scene game|pattern] [--mode N] [--frames N] [--out DIR] [--assets DIR]
+//             [--capture LIST] [--sprite FILE] [--tiles FILE] [--banner FILE] [--movie FILE]
+//             [--live] [--blend 0|1]
+//   VqGdiDemo --scene pattern [--mode N] [--frames N] [--out FILE] [--assets DIR]
+//             [--blend 0|1] [--hashes LIST]
 //
-// --blend sets the host's blend-effects flag: translucent shadows and the host's extended
-// tile routines. --hashes prints a hash of the captured frame after each frame of the list
-// (numbers from 1, comma-separated), so that whole frames can be compared with known ones.
+// The game scene (demoGame.cpp) is the default. It leaves DIR/frames/frame-N.png for each
+// frame of --capture (numbers from 1: "1,40,100-200/20"; every 10th frame by default) with a
+// hash of each printed, DIR/contact-sheet.png, DIR/summary.txt and, when ffmpeg is there,
+// DIR/run.mp4. --sprite, --tiles, --banner and --movie replace the files of --assets
+// (walker.vqs, town.vqt, banner.bmp, harbour.smk). --live paces the frames at the movie's
+// rate and goes on until the window is closed.
 //
-// It checks its own capture against the palette: every captured pixel must be the palette
-// colour of the back buffer's index there.
+// The test pattern (demoScene.cpp), chosen by --scene pattern or by --hashes, writes the
+// captured last frame to the FILE of --out; --hashes prints a hash of the frame after each
+// frame of the list, so that whole frames can be compared with known ones. --blend sets the
+// host's blend-effects flag. It checks its own capture against the palette: every captured
+// pixel must be the palette colour of the back buffer's index there.
 #include <windows.h>
 #include <array>
 #include <cstdint>
@@ -18,6 +26,7 @@
 #include <cstring>
 #include <span>
 #include <vector>
+#include "demoGame.h"
 #include "demoPlatform.h"
 #include "demoScene.h"
 #include "demoTables.h"
@@ -85,39 +94,9 @@ bool CheckCapture(std::span<const BYTE> abRgb)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int RunPatternScene(const DemoLibraries& tLibs, int nMode, int nFrames, const char* pszOut,
+                    const char* pszAssets, const char* pszHashes)
 {
-    int nMode = 3, nFrames = 30;
-    const char* pszOut = "demo.png";
-    const char* pszAssets = "assets";
-    const char* pszHashes = nullptr;
-    gtHostInfo.bBlendEffects = 1;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!strcmp(argv[i], "--mode"))
-            nMode = atoi(argv[i + 1]);
-        else if (!strcmp(argv[i], "--frames"))
-            nFrames = atoi(argv[i + 1]);
-        else if (!strcmp(argv[i], "--out"))
-            pszOut = argv[i + 1];
-        else if (!strcmp(argv[i], "--assets"))
-            pszAssets = argv[i + 1];
-        else if (!strcmp(argv[i], "--hashes"))
-            pszHashes = argv[i + 1];
-        else if (!strcmp(argv[i], "--blend"))
-            gtHostInfo.bBlendEffects = atoi(argv[i + 1]);
-        else {
-            fprintf(stderr, "unknown option %s\n", argv[i]);
-            return 2;
-        }
-    }
-    if (nFrames < 1)
-        nFrames = 1;
-
-    DemoLibraries tLibs;
-    if (!DemoBindLibraries(tLibs))
-        return 1;
     DriverFunctions& f = *tLibs.pFuncs;
 
     gtHostCallbacks.pfnBufferChanged = OnBufferChanged;
@@ -166,4 +145,99 @@ int main(int argc, char** argv)
     f.gdiShutdown();
     DemoDestroyWindow(hWnd);
     return bCaptureOk ? 0 : 1;
+}
+
+bool ParseNumber(const char* psz, int nMin, int nMax, int& n)
+{
+    char* pszEnd;
+    long l = strtol(psz, &pszEnd, 10);
+    if (pszEnd == psz || *pszEnd || l < nMin || l > nMax)
+        return false;
+    n = int(l);
+    return true;
+}
+
+int Usage(const char* pszWhy, const char* pszArg)
+{
+    fprintf(stderr, "demo: %s %s (see the head of host/demo.cpp)\n", pszWhy, pszArg);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    GameOptions o;
+    int nFrames = 0;
+    const char* pszOut = nullptr;
+    const char* pszAssets = "assets";
+    const char* pszHashes = nullptr;
+    const char* pszCapture = nullptr;
+    const char* pszScene = nullptr;
+    const char* apszFiles[4] = {};
+    gtHostInfo.bBlendEffects = 1;
+    for (int i = 1; i < argc; i++) {
+        const char* pszOption = argv[i];
+        if (!strcmp(pszOption, "--live")) {
+            o.bLive = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return Usage("no value for", pszOption);
+        const char* pszValue = argv[++i];
+        if (!strcmp(pszOption, "--mode")) {
+            if (!ParseNumber(pszValue, 0, 255, o.nMode))
+                return Usage("not a display mode:", pszValue);
+        } else if (!strcmp(pszOption, "--frames")) {
+            if (!ParseNumber(pszValue, 1, 1000000, nFrames))
+                return Usage("not a frame count:", pszValue);
+        } else if (!strcmp(pszOption, "--blend")) {
+            if (!ParseNumber(pszValue, 0, 1, gtHostInfo.bBlendEffects))
+                return Usage("not 0 or 1:", pszValue);
+        } else if (!strcmp(pszOption, "--out"))
+            pszOut = pszValue;
+        else if (!strcmp(pszOption, "--assets"))
+            pszAssets = pszValue;
+        else if (!strcmp(pszOption, "--hashes"))
+            pszHashes = pszValue;
+        else if (!strcmp(pszOption, "--capture"))
+            pszCapture = pszValue;
+        else if (!strcmp(pszOption, "--scene"))
+            pszScene = pszValue;
+        else if (!strcmp(pszOption, "--sprite"))
+            apszFiles[0] = pszValue;
+        else if (!strcmp(pszOption, "--tiles"))
+            apszFiles[1] = pszValue;
+        else if (!strcmp(pszOption, "--banner"))
+            apszFiles[2] = pszValue;
+        else if (!strcmp(pszOption, "--movie"))
+            apszFiles[3] = pszValue;
+        else
+            return Usage("unknown option", pszOption);
+    }
+    if (!pszScene)
+        pszScene = pszHashes ? "pattern" : "game";
+    const bool bPattern = !strcmp(pszScene, "pattern");
+    if (!bPattern && strcmp(pszScene, "game"))
+        return Usage("no such scene:", pszScene);
+
+    DemoLibraries tLibs;
+    if (!DemoBindLibraries(tLibs))
+        return 1;
+    if (bPattern)
+        return RunPatternScene(tLibs, o.nMode, nFrames ? nFrames : 30, pszOut ? pszOut : "demo.png",
+                               pszAssets, pszHashes);
+
+    o.nFrames = nFrames ? nFrames : 300;
+    o.bBlendEffects = gtHostInfo.bBlendEffects;
+    if (pszOut)
+        o.strOut = pszOut;
+    static const char* const apszDefaults[4] = {"walker.vqs", "town.vqt", "banner.bmp", "harbour.smk"};
+    std::string* apstrFiles[4] = {&o.strSprite, &o.strTiles, &o.strBanner, &o.strMovie};
+    for (int k = 0; k < 4; k++)
+        *apstrFiles[k] = apszFiles[k] ? apszFiles[k] : std::string(pszAssets) + "/" + apszDefaults[k];
+    const std::string strEvery = "1-" + std::to_string(o.nFrames) + "/10";
+    if (!ParseCaptureList(pszCapture ? pszCapture : strEvery.c_str(), o.nFrames, o.anCapture))
+        return Usage("not a list of frames from 1 to the frame count:", pszCapture);
+    return RunGameScene(tLibs, o);
 }

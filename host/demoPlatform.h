@@ -16,6 +16,9 @@ struct DemoLibraries {
     PFNGETBACKBUFFER pfnGetBackBuffer;
     PFNGETHOSTCALLBACKS pfnGetHostCallbacks;
     PFNVQCMPLOADSPRITEFILE pfnLoadSprite;
+    PFNVQCMPLOADSPRITE pfnLoadSpriteData;
+    PFNVQCMPSPRITECELCOUNT pfnCelCount;
+    PFNVQCMPLOADTILESET pfnLoadTilesData;
     PFNVQCMPFREESPRITE pfnFreeSprite;
     PFNVQCMPSPRITEPALETTE pfnSpritePalette;
     PFNVQCMPREMAPSPRITE pfnRemapSprite;
@@ -36,5 +39,14 @@ struct DemoLibraries {
 bool DemoBindLibraries(DemoLibraries& tLibs);
 // A window whose client area is nWidth x nHeight, or null.
 HWND DemoCreateWindow(int nWidth, int nHeight);
-void DemoPumpMessages();
+// False once the user has closed the window.
+bool DemoPumpMessages();
+// Gives the window a client area of the new display mode's size.
+void DemoResizeWindow(HWND hWnd, int nWidth, int nHeight);
 void DemoDestroyWindow(HWND hWnd);
+// Whether the window is one a person can see (not the native layer's surface in memory).
+bool DemoWindowIsReal();
+// Makes a folder (its parent must exist); true when it exists afterwards.
+bool DemoMakeDir(const char* pszPath);
+// The command shell's name for the null device.
+const char* DemoNullDevice();

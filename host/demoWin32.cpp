@@ -23,10 +23,19 @@ Export Named(HMODULE hModule, const char* pszName)
     return {pfn};
 }
 
+bool gbClosed;
+
 LRESULT CALLBACK DemoWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
+    if (uMsg == WM_CLOSE) {
+        // The demo destroys the window itself once the driver has let go of it.
+        gbClosed = true;
+        return 0;
+    }
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
+
+constexpr DWORD kdwStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
 
 } // namespace
 
@@ -54,6 +63,9 @@ bool DemoBindLibraries(DemoLibraries& tLibs)
         return true;
     }
     tLibs.pfnLoadSprite = Named(hCmp, "VqCmpLoadSpriteFile");
+    tLibs.pfnLoadSpriteData = Named(hCmp, "VqCmpLoadSprite");
+    tLibs.pfnCelCount = Named(hCmp, "VqCmpSpriteCelCount");
+    tLibs.pfnLoadTilesData = Named(hCmp, "VqCmpLoadTileSet");
     tLibs.pfnFreeSprite = Named(hCmp, "VqCmpFreeSprite");
     tLibs.pfnSpritePalette = Named(hCmp, "VqCmpSpritePalette");
     tLibs.pfnRemapSprite = Named(hCmp, "VqCmpRemapSprite");
@@ -74,7 +86,7 @@ HWND DemoCreateWindow(int nWidth, int nHeight)
 {
     WNDCLASSA wc = {};
     RECT rc = {0, 0, nWidth, nHeight};
-    DWORD dwStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    DWORD dwStyle = kdwStyle;
     wc.lpfnWndProc = DemoWindowProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "VqGdiDemo";
@@ -84,13 +96,42 @@ HWND DemoCreateWindow(int nWidth, int nHeight)
                            rc.bottom - rc.top, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
-void DemoPumpMessages()
+bool DemoPumpMessages()
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    return !gbClosed;
+}
+
+void DemoResizeWindow(HWND hWnd, int nWidth, int nHeight)
+{
+    if (!hWnd)
+        return;
+    RECT rc = {0, 0, nWidth, nHeight};
+    AdjustWindowRect(&rc, kdwStyle, FALSE);
+    SetWindowPos(hWnd, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+}
+
+bool DemoWindowIsReal()
+{
+    return true;
+}
+
+bool DemoMakeDir(const char* pszPath)
+{
+    if (CreateDirectoryA(pszPath, nullptr))
+        return true;
+    DWORD dwAttributes = GetFileAttributesA(pszPath);
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+const char* DemoNullDevice()
+{
+    return "NUL";
 }
 
 void DemoDestroyWindow(HWND hWnd)
