@@ -1,0 +1,252 @@
+/* Capture kernels: palette indexes to packed red, green, blue bytes.
+ *
+ * The frame's rows lie back to back with nothing between them, and so do the output's, so a
+ * whole capture is one run of pixels. Each kernel works from tables built from the palette
+ * at the start of the call; the widest one the processor runs is picked at the first capture
+ * and kept. The vector kernels leave the last few pixels to the plain one, so that no store
+ * reaches past the caller's area. */
+#include <windows.h>
+#include <array>
+#include <atomic>
+#include <string.h>
+#include <immintrin.h>
+#include "gdiCapture.h"
+
+namespace {
+
+/* Red in the low byte, then green, then blue: the output's byte order when stored. */
+using PackedTable = std::array<DWORD, 256>;
+
+void BuildPacked(PackedTable& adw, const RGBQUAD* aQuads) noexcept
+{
+    for (int p = 0; p < 256; p++)
+        adw[p] = (DWORD)aQuads[p].rgbRed | (DWORD)aQuads[p].rgbGreen << 8 |
+                 (DWORD)aQuads[p].rgbBlue << 16;
+}
+
+inline void Store32(BYTE* pb, DWORD dw) noexcept
+{
+    memcpy(pb, &dw, 4);
+}
+
+/* Four pixels as three 32-bit stores; the rest a byte at a time. */
+void CaptureTail(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const PackedTable& adw) noexcept
+{
+    size_t i = 0;
+    for (; i + 4 <= nPixels; i += 4, pbRgb += 12) {
+        const DWORD t0 = adw[pbIndex[i]], t1 = adw[pbIndex[i + 1]];
+        const DWORD t2 = adw[pbIndex[i + 2]], t3 = adw[pbIndex[i + 3]];
+        Store32(pbRgb, t0 | t1 << 24);
+        Store32(pbRgb + 4, t1 >> 8 | t2 << 16);
+        Store32(pbRgb + 8, t2 >> 16 | t3 << 8);
+    }
+    for (; i < nPixels; i++, pbRgb += 3) {
+        const DWORD t = adw[pbIndex[i]];
+        pbRgb[0] = (BYTE)t;
+        pbRgb[1] = (BYTE)(t >> 8);
+        pbRgb[2] = (BYTE)(t >> 16);
+    }
+}
+
+void CapturePlain(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const RGBQUAD* aQuads) noexcept
+{
+    PackedTable adw;
+    BuildPacked(adw, aQuads);
+    CaptureTail(pbIndex, pbRgb, nPixels, adw);
+}
+
+/* Four looked-up pixels squeezed from 16 bytes to 12; each 16-byte store's last four bytes
+ * are written again by the next one. */
+[[gnu::target("ssse3")]]
+void CaptureSsse3(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const RGBQUAD* aQuads) noexcept
+{
+    PackedTable adw;
+    BuildPacked(adw, aQuads);
+    const __m128i vSqueeze = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    size_t i = 0;
+    /* The store of pixel i reaches byte 3 i + 15. */
+    for (; i + 6 <= nPixels; i += 4, pbRgb += 12) {
+        const __m128i v01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)adw[pbIndex[i]]),
+                                               _mm_cvtsi32_si128((int)adw[pbIndex[i + 1]]));
+        const __m128i v23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)adw[pbIndex[i + 2]]),
+                                               _mm_cvtsi32_si128((int)adw[pbIndex[i + 3]]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pbRgb),
+                         _mm_shuffle_epi8(_mm_unpacklo_epi64(v01, v23), vSqueeze));
+    }
+    CaptureTail(pbIndex + i, pbRgb, nPixels - i, adw);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i
+Look8(const BYTE* pbIndex, const int* pnTable, __m256i vSqueeze, __m256i vJoin)
+{
+    const __m256i vIndex =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pbIndex)));
+    const __m256i v = _mm256_i32gather_epi32(pnTable, vIndex, 4);
+    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, vSqueeze), vJoin);
+}
+
+/* Eight pixels per gather from the packed table, squeezed to 24 bytes; each 32-byte store's
+ * last eight bytes are written again by the next one. */
+[[gnu::target("avx2")]]
+void CaptureAvx2(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const RGBQUAD* aQuads) noexcept
+{
+    PackedTable adw;
+    BuildPacked(adw, aQuads);
+    const int* pnTable = reinterpret_cast<const int*>(adw.data());
+    const __m256i vSqueeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                              0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i vJoin = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    size_t i = 0;
+    /* The store of pixel i reaches byte 3 i + 31. */
+    for (; i + 19 <= nPixels; i += 16, pbRgb += 48) {
+        const __m256i vA = Look8(pbIndex + i, pnTable, vSqueeze, vJoin);
+        const __m256i vB = Look8(pbIndex + i + 8, pnTable, vSqueeze, vJoin);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pbRgb), vA);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pbRgb + 24), vB);
+    }
+    CaptureTail(pbIndex + i, pbRgb, nPixels - i, adw);
+}
+
+/* Byte tables of one colour, 64 entries per register. */
+struct ByteTables {
+    BYTE abRed[256], abGreen[256], abBlue[256];
+};
+
+/* Output byte b of 64-byte block v is component b % 3 of pixel (64 v + b) / 3. The index
+ * picks that pixel from red (0 to 63) or green (64 to 127); the blue bytes, marked in the
+ * mask, take it from blue with the index's low six bits. */
+struct Interleave {
+    std::array<BYTE, 64> abIndex;
+    unsigned long long nBlueMask;
+};
+
+constexpr std::array<Interleave, 3> MakeInterleave()
+{
+    std::array<Interleave, 3> a{};
+    for (int v = 0; v < 3; v++)
+        for (int b = 0; b < 64; b++) {
+            const int j = 64 * v + b, p = j / 3, c = j % 3;
+            a[v].abIndex[b] = (BYTE)(c == 1 ? 64 + p : p);
+            if (c == 2)
+                a[v].nBlueMask |= 1ULL << b;
+        }
+    return a;
+}
+
+constexpr std::array<Interleave, 3> gaInterleave = MakeInterleave();
+
+#define VQ_TARGET_VBMI gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")
+
+/* A 256-entry lookup of 64 indexes: the low seven bits within each half, bit 7 the half. */
+[[VQ_TARGET_VBMI, gnu::always_inline]] inline __m512i
+Look64(__m512i vIndex, const BYTE* pbTable)
+{
+    const __m512i vLow = _mm512_permutex2var_epi8(_mm512_loadu_si512(pbTable), vIndex,
+                                                  _mm512_loadu_si512(pbTable + 64));
+    const __m512i vHigh = _mm512_permutex2var_epi8(_mm512_loadu_si512(pbTable + 128), vIndex,
+                                                   _mm512_loadu_si512(pbTable + 192));
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(vIndex), vLow, vHigh);
+}
+
+[[VQ_TARGET_VBMI, gnu::always_inline]] inline __m512i
+Interleave64(const Interleave& t, __m512i vRed, __m512i vGreen, __m512i vBlue)
+{
+    const __m512i vIndex = _mm512_loadu_si512(t.abIndex.data());
+    const __m512i vRedGreen = _mm512_permutex2var_epi8(vRed, vIndex, vGreen);
+    return _mm512_mask_permutexvar_epi8(vRedGreen, (__mmask64)t.nBlueMask, vIndex, vBlue);
+}
+
+/* Per 64 pixels: three lookups of two two-register permutes and a blend each, and three
+ * interleaving permutes with a masked one each for blue. */
+[[VQ_TARGET_VBMI]]
+void CaptureVbmi(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const RGBQUAD* aQuads) noexcept
+{
+    ByteTables t;
+    for (int p = 0; p < 256; p++) {
+        t.abRed[p] = aQuads[p].rgbRed;
+        t.abGreen[p] = aQuads[p].rgbGreen;
+        t.abBlue[p] = aQuads[p].rgbBlue;
+    }
+    size_t i = 0;
+    for (; i + 64 <= nPixels; i += 64, pbRgb += 192) {
+        const __m512i vIndex = _mm512_loadu_si512(pbIndex + i);
+        const __m512i vRed = Look64(vIndex, t.abRed);
+        const __m512i vGreen = Look64(vIndex, t.abGreen);
+        const __m512i vBlue = Look64(vIndex, t.abBlue);
+        for (int v = 0; v < 3; v++)
+            _mm512_storeu_si512(pbRgb + 64 * v, Interleave64(gaInterleave[v], vRed, vGreen, vBlue));
+    }
+    PackedTable adw;
+    BuildPacked(adw, aQuads);
+    CaptureTail(pbIndex + i, pbRgb, nPixels - i, adw);
+}
+
+bool RunsAnywhere() noexcept
+{
+    return true;
+}
+
+bool RunsSsse3() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+
+bool RunsAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+/* The operating system must keep the 512-bit state as well; the processor check alone
+ * does not say so, hence the look at XCR0 (x87, SSE, AVX, opmask and both ZMM halves). */
+bool RunsVbmi() noexcept
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") ||
+        !__builtin_cpu_supports("avx512vl") || !__builtin_cpu_supports("avx512vbmi"))
+        return false;
+    unsigned int nLow, nHigh;
+    __asm__("xgetbv" : "=a"(nLow), "=d"(nHigh) : "c"(0));
+    return (nLow & 0xE7) == 0xE7;
+}
+
+constexpr CaptureKernel gaKernels[] = {
+    {"plain", RunsAnywhere, CapturePlain},
+    {"ssse3", RunsSsse3, CaptureSsse3},
+    {"avx2", RunsAvx2, CaptureAvx2},
+    {"avx512vbmi", RunsVbmi, CaptureVbmi},
+};
+
+/* Null until the first capture picks; a pointer into gaKernels after. */
+constinit std::atomic<const CaptureKernel*> gpCaptureKernel{nullptr};
+
+const CaptureKernel& ChosenKernel() noexcept
+{
+    const CaptureKernel* p = gpCaptureKernel.load(std::memory_order_relaxed);
+    if (!p) [[unlikely]] {
+        p = &gaKernels[0];
+        for (const CaptureKernel& k : gaKernels)
+            if (k.pfnRuns())
+                p = &k;
+        gpCaptureKernel.store(p, std::memory_order_relaxed);
+    }
+    return *p;
+}
+
+}  // namespace
+
+std::span<const CaptureKernel> gdiCaptureKernels() noexcept
+{
+    return gaKernels;
+}
+
+void gdiCaptureRun(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const RGBQUAD* aQuads) noexcept
+{
+    ChosenKernel().pfnCapture(pbIndex, pbRgb, nPixels, aQuads);
+}
+
+const char* gdiCaptureKernelName() noexcept
+{
+    return ChosenKernel().pszName;
+}
