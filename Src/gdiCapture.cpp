@@ -3,8 +3,11 @@
  * The frame's rows lie back to back with nothing between them, and so do the output's, so a
  * whole capture is one run of pixels. Each kernel works from tables built from the palette
  * at the start of the call; the widest one the processor runs is picked at the first capture
- * and kept. The vector kernels leave the last few pixels to the plain one, so that no store
- * reaches past the caller's area. */
+ * and kept. The vector kernel leaves the last few pixels to the plain one.
+ *
+ * Without byte permutes the plain loop is the fastest found: a gather from the packed table
+ * (8 pixels per 32-byte gather) and an SSSE3 loop that squeezes four looked-up pixels into
+ * 12 bytes both measured slower on the machines at hand, so neither is kept. */
 #include <windows.h>
 #include <array>
 #include <atomic>
@@ -29,17 +32,22 @@ inline void Store32(BYTE* pb, DWORD dw) noexcept
     memcpy(pb, &dw, 4);
 }
 
-/* Four pixels as three 32-bit stores; the rest a byte at a time. */
+/* Four pixels as three 32-bit stores, two such groups a turn; the rest a byte at a time. */
 void CaptureTail(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const PackedTable& adw) noexcept
 {
+    auto group = [&adw](const BYTE* pb, BYTE* pbOut) {
+        const DWORD t0 = adw[pb[0]], t1 = adw[pb[1]], t2 = adw[pb[2]], t3 = adw[pb[3]];
+        Store32(pbOut, t0 | t1 << 24);
+        Store32(pbOut + 4, t1 >> 8 | t2 << 16);
+        Store32(pbOut + 8, t2 >> 16 | t3 << 8);
+    };
     size_t i = 0;
-    for (; i + 4 <= nPixels; i += 4, pbRgb += 12) {
-        const DWORD t0 = adw[pbIndex[i]], t1 = adw[pbIndex[i + 1]];
-        const DWORD t2 = adw[pbIndex[i + 2]], t3 = adw[pbIndex[i + 3]];
-        Store32(pbRgb, t0 | t1 << 24);
-        Store32(pbRgb + 4, t1 >> 8 | t2 << 16);
-        Store32(pbRgb + 8, t2 >> 16 | t3 << 8);
+    for (; i + 8 <= nPixels; i += 8, pbRgb += 24) {
+        group(pbIndex + i, pbRgb);
+        group(pbIndex + i + 4, pbRgb + 12);
     }
+    for (; i + 4 <= nPixels; i += 4, pbRgb += 12)
+        group(pbIndex + i, pbRgb);
     for (; i < nPixels; i++, pbRgb += 3) {
         const DWORD t = adw[pbIndex[i]];
         pbRgb[0] = (BYTE)t;
@@ -53,58 +61,6 @@ void CapturePlain(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const RGBQUA
     PackedTable adw;
     BuildPacked(adw, aQuads);
     CaptureTail(pbIndex, pbRgb, nPixels, adw);
-}
-
-/* Four looked-up pixels squeezed from 16 bytes to 12; each 16-byte store's last four bytes
- * are written again by the next one. */
-[[gnu::target("ssse3")]]
-void CaptureSsse3(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const RGBQUAD* aQuads) noexcept
-{
-    PackedTable adw;
-    BuildPacked(adw, aQuads);
-    const __m128i vSqueeze = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    size_t i = 0;
-    /* The store of pixel i reaches byte 3 i + 15. */
-    for (; i + 6 <= nPixels; i += 4, pbRgb += 12) {
-        const __m128i v01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)adw[pbIndex[i]]),
-                                               _mm_cvtsi32_si128((int)adw[pbIndex[i + 1]]));
-        const __m128i v23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)adw[pbIndex[i + 2]]),
-                                               _mm_cvtsi32_si128((int)adw[pbIndex[i + 3]]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pbRgb),
-                         _mm_shuffle_epi8(_mm_unpacklo_epi64(v01, v23), vSqueeze));
-    }
-    CaptureTail(pbIndex + i, pbRgb, nPixels - i, adw);
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i
-Look8(const BYTE* pbIndex, const int* pnTable, __m256i vSqueeze, __m256i vJoin)
-{
-    const __m256i vIndex =
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pbIndex)));
-    const __m256i v = _mm256_i32gather_epi32(pnTable, vIndex, 4);
-    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, vSqueeze), vJoin);
-}
-
-/* Eight pixels per gather from the packed table, squeezed to 24 bytes; each 32-byte store's
- * last eight bytes are written again by the next one. */
-[[gnu::target("avx2")]]
-void CaptureAvx2(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const RGBQUAD* aQuads) noexcept
-{
-    PackedTable adw;
-    BuildPacked(adw, aQuads);
-    const int* pnTable = reinterpret_cast<const int*>(adw.data());
-    const __m256i vSqueeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                              0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i vJoin = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-    size_t i = 0;
-    /* The store of pixel i reaches byte 3 i + 31. */
-    for (; i + 19 <= nPixels; i += 16, pbRgb += 48) {
-        const __m256i vA = Look8(pbIndex + i, pnTable, vSqueeze, vJoin);
-        const __m256i vB = Look8(pbIndex + i + 8, pnTable, vSqueeze, vJoin);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pbRgb), vA);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pbRgb + 24), vB);
-    }
-    CaptureTail(pbIndex + i, pbRgb, nPixels - i, adw);
 }
 
 /* Byte tables of one colour, 64 entries per register. */
@@ -186,18 +142,6 @@ bool RunsAnywhere() noexcept
     return true;
 }
 
-bool RunsSsse3() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
-}
-
-bool RunsAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 /* The operating system must keep the 512-bit state as well; the processor check alone
  * does not say so, hence the look at XCR0 (x87, SSE, AVX, opmask and both ZMM halves). */
 bool RunsVbmi() noexcept
@@ -213,8 +157,6 @@ bool RunsVbmi() noexcept
 
 constexpr CaptureKernel gaKernels[] = {
     {"plain", RunsAnywhere, CapturePlain},
-    {"ssse3", RunsSsse3, CaptureSsse3},
-    {"avx2", RunsAvx2, CaptureAvx2},
     {"avx512vbmi", RunsVbmi, CaptureVbmi},
 };
 
