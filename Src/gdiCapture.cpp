@@ -32,27 +32,50 @@ inline void Store32(BYTE* pb, DWORD dw) noexcept
     memcpy(pb, &dw, 4);
 }
 
+/* The packed colour shifted into place for each of the three words that four pixels make:
+ * word 0 is t0 | t1 << 24, word 1 t1 >> 8 | t2 << 16, word 2 t2 >> 16 | t3 << 8, so each
+ * word is two lookups and an or. */
+struct ShiftedTables {
+    DWORD adw0[256], adw1Lo[256], adw1Hi[256], adw2Lo[256], adw2Hi[256], adw3[256];
+};
+
+void BuildShifted(ShiftedTables& t, const PackedTable& adw) noexcept
+{
+    for (int p = 0; p < 256; p++) {
+        t.adw0[p] = adw[p];
+        t.adw1Lo[p] = adw[p] << 24;
+        t.adw1Hi[p] = adw[p] >> 8;
+        t.adw2Lo[p] = adw[p] << 16;
+        t.adw2Hi[p] = adw[p] >> 16;
+        t.adw3[p] = adw[p] << 8;
+    }
+}
+
 /* Four pixels as three 32-bit stores, two such groups a turn; the rest a byte at a time. */
 void CaptureTail(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const PackedTable& adw) noexcept
 {
-    auto group = [&adw](const BYTE* pb, BYTE* pbOut) {
-        const DWORD t0 = adw[pb[0]], t1 = adw[pb[1]], t2 = adw[pb[2]], t3 = adw[pb[3]];
-        Store32(pbOut, t0 | t1 << 24);
-        Store32(pbOut + 4, t1 >> 8 | t2 << 16);
-        Store32(pbOut + 8, t2 >> 16 | t3 << 8);
+    ShiftedTables t;
+    BuildShifted(t, adw);
+    auto group = [&t](const BYTE* pb, BYTE* pbOut) {
+        DWORD s;
+        memcpy(&s, pb, 4);
+        const unsigned p0 = s & 255, p1 = s >> 8 & 255, p2 = s >> 16 & 255, p3 = s >> 24;
+        Store32(pbOut, t.adw0[p0] | t.adw1Lo[p1]);
+        Store32(pbOut + 4, t.adw1Hi[p1] | t.adw2Lo[p2]);
+        Store32(pbOut + 8, t.adw2Hi[p2] | t.adw3[p3]);
     };
-    size_t i = 0;
-    for (; i + 8 <= nPixels; i += 8, pbRgb += 24) {
-        group(pbIndex + i, pbRgb);
-        group(pbIndex + i + 4, pbRgb + 12);
+    const BYTE* pbEnd = pbIndex + nPixels;
+    for (; pbEnd - pbIndex >= 8; pbIndex += 8, pbRgb += 24) {
+        group(pbIndex, pbRgb);
+        group(pbIndex + 4, pbRgb + 12);
     }
-    for (; i + 4 <= nPixels; i += 4, pbRgb += 12)
-        group(pbIndex + i, pbRgb);
-    for (; i < nPixels; i++, pbRgb += 3) {
-        const DWORD t = adw[pbIndex[i]];
-        pbRgb[0] = (BYTE)t;
-        pbRgb[1] = (BYTE)(t >> 8);
-        pbRgb[2] = (BYTE)(t >> 16);
+    for (; pbEnd - pbIndex >= 4; pbIndex += 4, pbRgb += 12)
+        group(pbIndex, pbRgb);
+    for (; pbIndex < pbEnd; pbIndex++, pbRgb += 3) {
+        const DWORD c = adw[*pbIndex];
+        pbRgb[0] = (BYTE)c;
+        pbRgb[1] = (BYTE)(c >> 8);
+        pbRgb[2] = (BYTE)(c >> 16);
     }
 }
 
