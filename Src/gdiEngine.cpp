@@ -213,20 +213,23 @@ void WalkSegment(const POINT* pptStart, const POINT* pptEnd, Write write)
     /* The end point is written only when it is the first position inside. */
     if (iLo < n)
         iHi = Min(iHi, n - 1);
-    EDGE nCount = iHi - iLo + 1;
+    /* Inside the buffer, so the count is small. */
+    size_t nCount = (size_t)(iHi - iLo + 1);
 
-    EDGE fx = iLo * ax, fy = iLo * ay;
-    BYTE* pb = s.pbFirst + (pptStart->y + nDirY * (fy >> 16)) * s.nPitch +
-               (pptStart->x + nDirX * (fx >> 16));
-    fx &= FIX_ONE - 1;
-    fy &= FIX_ONE - 1;
+    const EDGE fxFirst = iLo * ax, fyFirst = iLo * ay;
+    BYTE* pb = s.pbFirst + (pptStart->y + nDirY * (fyFirst >> 16)) * s.nPitch +
+               (pptStart->x + nDirX * (fxFirst >> 16));
+    /* The steps are at most one pixel (n is at least either delta), so from here on the
+     * fractions and steps fit 32 bits and carry at most once per position. */
+    unsigned fx = (unsigned)(fxFirst & (FIX_ONE - 1)), fy = (unsigned)(fyFirst & (FIX_ONE - 1));
+    const unsigned nFracX = (unsigned)ax, nFracY = (unsigned)ay;
     const ptrdiff_t nStepX = nDirX, nStepY = (ptrdiff_t)nDirY * s.nPitch;
 
     write(pb);
     while (--nCount > 0) {
-        fx += ax;
-        fy += ay;
-        pb += (fx >> 16) * nStepX + (fy >> 16) * nStepY;
+        fx += nFracX;
+        fy += nFracY;
+        pb += (ptrdiff_t)(fx >> 16) * nStepX + (ptrdiff_t)(fy >> 16) * nStepY;
         fx &= FIX_ONE - 1;
         fy &= FIX_ONE - 1;
         write(pb);
