@@ -165,17 +165,12 @@ bool RunsAnywhere() noexcept
     return true;
 }
 
-/* The operating system must keep the 512-bit state as well; the processor check alone
- * does not say so, hence the look at XCR0 (x87, SSE, AVX, opmask and both ZMM halves). */
+/* The run-time library's check also asks the system whether it keeps the 512-bit state. */
 bool RunsVbmi() noexcept
 {
     __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") ||
-        !__builtin_cpu_supports("avx512vl") || !__builtin_cpu_supports("avx512vbmi"))
-        return false;
-    unsigned int nLow, nHigh;
-    __asm__("xgetbv" : "=a"(nLow), "=d"(nHigh) : "c"(0));
-    return (nLow & 0xE7) == 0xE7;
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 }
 
 constexpr CaptureKernel gaKernels[] = {
