@@ -51,7 +51,7 @@ void BuildShifted(ShiftedTables& t, const PackedTable& adw) noexcept
     }
 }
 
-/* Four pixels as three 32-bit stores, two such groups a turn; the rest a byte at a time. */
+/* Four pixels as three 32-bit stores, four such groups a turn; the rest a byte at a time. */
 void CaptureTail(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const PackedTable& adw) noexcept
 {
     ShiftedTables t;
@@ -65,9 +65,11 @@ void CaptureTail(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels, const PackedT
         Store32(pbOut + 8, t.adw2Hi[p2] | t.adw3[p3]);
     };
     const BYTE* pbEnd = pbIndex + nPixels;
-    for (; pbEnd - pbIndex >= 8; pbIndex += 8, pbRgb += 24) {
+    for (; pbEnd - pbIndex >= 16; pbIndex += 16, pbRgb += 48) {
         group(pbIndex, pbRgb);
         group(pbIndex + 4, pbRgb + 12);
+        group(pbIndex + 8, pbRgb + 24);
+        group(pbIndex + 12, pbRgb + 36);
     }
     for (; pbEnd - pbIndex >= 4; pbIndex += 4, pbRgb += 12)
         group(pbIndex, pbRgb);
