@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "gdiInternal.h"
+#include "gdiCapture.h"
 #include "gdiModes.h"
 #include "Tuk.h"
 
@@ -324,15 +325,13 @@ static int __cdecl gdiCaptureScreen(BYTE* pbRgb) noexcept
     const Surface8 s = BackBuffer();
     if (s.nHeight <= 0 || s.nWidth <= 0 || !s.pbFirst)
         return 1;
-    for (int y = 0; y < s.nHeight; y++) {
-        const BYTE* pbRow = s.Row(y);
-        for (int x = 0; x < s.nWidth; x++, pbRgb += 3) {
-            const RGBQUAD& q = gRgbQuads[pbRow[x]];
-            pbRgb[0] = q.rgbRed;
-            pbRgb[1] = q.rgbGreen;
-            pbRgb[2] = q.rgbBlue;
-        }
+    /* Rows lie back to back in both, so the frame is one run unless the pitch says not. */
+    if (s.nPitch == s.nWidth) {
+        gdiCaptureRun(s.pbFirst, pbRgb, (size_t)s.nWidth * (size_t)s.nHeight, gRgbQuads);
+        return 1;
     }
+    for (int y = 0; y < s.nHeight; y++, pbRgb += (size_t)s.nWidth * 3)
+        gdiCaptureRun(s.Row(y), pbRgb, (size_t)s.nWidth, gRgbQuads);
     return 1;
 }
 

@@ -213,20 +213,23 @@ void WalkSegment(const POINT* pptStart, const POINT* pptEnd, Write write)
     /* The end point is written only when it is the first position inside. */
     if (iLo < n)
         iHi = Min(iHi, n - 1);
-    EDGE nCount = iHi - iLo + 1;
+    /* Inside the buffer, so the count is small. */
+    size_t nCount = (size_t)(iHi - iLo + 1);
 
-    EDGE fx = iLo * ax, fy = iLo * ay;
-    BYTE* pb = s.pbFirst + (pptStart->y + nDirY * (fy >> 16)) * s.nPitch +
-               (pptStart->x + nDirX * (fx >> 16));
-    fx &= FIX_ONE - 1;
-    fy &= FIX_ONE - 1;
+    const EDGE fxFirst = iLo * ax, fyFirst = iLo * ay;
+    BYTE* pb = s.pbFirst + (pptStart->y + nDirY * (fyFirst >> 16)) * s.nPitch +
+               (pptStart->x + nDirX * (fxFirst >> 16));
+    /* The steps are at most one pixel (n is at least either delta), so from here on the
+     * fractions and steps fit 32 bits and carry at most once per position. */
+    unsigned fx = (unsigned)(fxFirst & (FIX_ONE - 1)), fy = (unsigned)(fyFirst & (FIX_ONE - 1));
+    const unsigned nFracX = (unsigned)ax, nFracY = (unsigned)ay;
     const ptrdiff_t nStepX = nDirX, nStepY = (ptrdiff_t)nDirY * s.nPitch;
 
     write(pb);
     while (--nCount > 0) {
-        fx += ax;
-        fy += ay;
-        pb += (fx >> 16) * nStepX + (fy >> 16) * nStepY;
+        fx += nFracX;
+        fy += nFracY;
+        pb += (ptrdiff_t)(fx >> 16) * nStepX + (ptrdiff_t)(fy >> 16) * nStepY;
         fx &= FIX_ONE - 1;
         fy &= FIX_ONE - 1;
         write(pb);
@@ -242,6 +245,122 @@ struct LineAxis {
     EDGE nLimit;
     ptrdiff_t nStep;
 };
+
+/* ---- line runs ----
+ * A line is a row of runs along its major axis, one run per minor coordinate. With the
+ * major delta aMaj = q * aMin + r, every run but the first and the last has q or q + 1
+ * pixels, and the error at a run's start (1 to aMin) alone says which: with the error
+ * e, the run is q + 1 long when e <= r, and the next run's error is e - r, plus aMin after
+ * a long run. The writers below put down a run whatever its length (Any), and a whole run
+ * of q or q + 1 pixels (Whole) without a loop where the run lies in one row. */
+
+/* Runs along a row, in direction D. Two overlapping stores of W bytes, W the largest power
+ * of two up to q, cover any run of q or q + 1 pixels exactly. */
+template <int D, int W>
+struct RowRuns {
+    BYTE bColor;
+    static constexpr ptrdiff_t nStepMaj = D;
+    void Any(BYTE* pb, size_t n) const noexcept
+    {
+        memset(D > 0 ? pb : pb - (n - 1), bColor, n);
+    }
+    void Whole(BYTE* pb, unsigned q, bool bLong) const noexcept
+    {
+        const size_t n = q + bLong;
+        BYTE* pbFirst = D > 0 ? pb : pb - (n - 1);
+        if constexpr (W == 0) {
+            memset(pbFirst, bColor, n);
+        } else {
+            BYTE ab[W];
+            memset(ab, bColor, W);
+            memcpy(pbFirst, ab, W);
+            memcpy(pbFirst + n - W, ab, W);
+        }
+    }
+};
+
+/* Runs down or up a column: q pixels, and the last one again or the one after it. */
+struct ColumnRuns {
+    BYTE bColor;
+    ptrdiff_t nStepMaj;
+    void Any(BYTE* pb, size_t n) const noexcept
+    {
+        for (; n > 0; n--, pb += nStepMaj)
+            *pb = bColor;
+    }
+    void Whole(BYTE* pb, unsigned q, bool bLong) const noexcept
+    {
+        BYTE* pbEnd = pb + (ptrdiff_t)(q - 1 + bLong) * nStepMaj;
+        for (unsigned k = 0; k < q; k++, pb += nStepMaj)
+            *pb = bColor;
+        *pbEnd = bColor;
+    }
+};
+
+/* nCount pixels of a line from pb, whose error after its first pixel is e (0 at the line's
+ * first pixel, else 1 to aMaj); a minor step follows each run. All of it fits 32 bits:
+ * the deltas of two 32-bit coordinates are below 2^32, and the sums that can wrap are
+ * taken modulo 2^32 where their true values are known to fit. */
+template <class Runs>
+void StepRuns(const Runs& runs, BYTE* pb, unsigned e, size_t nCount, unsigned aMaj,
+              unsigned aMin, ptrdiff_t nStepMin) noexcept
+{
+    if (aMin == 0) {
+        runs.Any(pb, nCount);
+        return;
+    }
+    const unsigned q = aMaj / aMin, r = aMaj % aMin;
+    /* The first run: what is left of the row the first pixel lies in. */
+    const unsigned nFirst = e <= aMin ? q + (e <= r) : (aMaj - e) / aMin + 1;
+    if (nFirst >= nCount) {
+        runs.Any(pb, nCount);
+        return;
+    }
+    runs.Any(pb, nFirst);
+    nCount -= nFirst;
+    pb += (ptrdiff_t)nFirst * runs.nStepMaj + nStepMin;
+    e += nFirst * aMin - aMaj;
+    if (q >= nCount) {
+        runs.Any(pb, nCount);
+        return;
+    }
+    const ptrdiff_t nAdvance = (ptrdiff_t)q * runs.nStepMaj + nStepMin;
+    const unsigned nLongGain = aMin - r;
+    for (;;) {
+        const bool bLong = e <= r;
+        const size_t nRun = q + bLong;
+        if (nRun >= nCount)
+            break;
+        runs.Whole(pb, q, bLong);
+        pb += bLong ? nAdvance + runs.nStepMaj : nAdvance;
+        e = bLong ? e + nLongGain : e - r;
+        nCount -= nRun;
+    }
+    runs.Any(pb, nCount);
+}
+
+/* Row runs in direction D, the store width picked by q once per line. */
+template <int D>
+void StepRowRuns(BYTE* pb, unsigned e, size_t nCount, unsigned aMaj, unsigned aMin,
+                 ptrdiff_t nStepMin, BYTE bColor) noexcept
+{
+    const unsigned q = aMin == 0 ? 0 : aMaj / aMin;
+    auto step = [&](auto runs) { StepRuns(runs, pb, e, nCount, aMaj, aMin, nStepMin); };
+    if (q >= 64 || q == 0)
+        step(RowRuns<D, 0>{bColor});
+    else if (q >= 32)
+        step(RowRuns<D, 32>{bColor});
+    else if (q >= 16)
+        step(RowRuns<D, 16>{bColor});
+    else if (q >= 8)
+        step(RowRuns<D, 8>{bColor});
+    else if (q >= 4)
+        step(RowRuns<D, 4>{bColor});
+    else if (q >= 2)
+        step(RowRuns<D, 2>{bColor});
+    else
+        step(RowRuns<D, 1>{bColor});
+}
 
 }  // namespace
 
@@ -380,20 +499,16 @@ void __cdecl gdiDrawLine(int nX1, int nY1, int nX2, int nY2, int nColor, int nIg
     EDGE e = (EDGE)((UEDGE)iLo * aMin - (UEDGE)m * aMaj);
     BYTE* pb = s.pbFirst + (u.c0 + u.s * iLo) * u.nStep + (v.c0 + v.s * m) * v.nStep;
 
-    /* Inside the buffer the deltas can still be near 2^32, hence the 64-bit error. Both
-     * choices are selects, not branches: the minor steps of a slope are unpredictable. */
-    const ptrdiff_t nStepMaj = (ptrdiff_t)u.s * u.nStep;
-    const ptrdiff_t nStepBoth = nStepMaj + (ptrdiff_t)v.s * v.nStep;
-    const EDGE nMaj = (EDGE)aMaj, nMin = (EDGE)aMin;
+    const unsigned nMaj = (unsigned)aMaj, nMin = (unsigned)aMin;
+    const size_t nCount = (size_t)(iHi - iLo + 1);
     const BYTE bColor = (BYTE)nColor;
-    *pb = bColor;
-    for (EDGE n = iHi - iLo; n > 0; n--) {
-        const EDGE nOver = e + nMin - nMaj;
-        const bool bCarry = nOver > 0;
-        e = bCarry ? nOver : e + nMin;
-        pb += bCarry ? nStepBoth : nStepMaj;
-        *pb = bColor;
-    }
+    if (!bXMajor)
+        StepRuns(ColumnRuns{bColor, (ptrdiff_t)u.s * u.nStep}, pb, (unsigned)e, nCount, nMaj,
+                 nMin, (ptrdiff_t)v.s);
+    else if (u.s > 0)
+        StepRowRuns<1>(pb, (unsigned)e, nCount, nMaj, nMin, (ptrdiff_t)v.s * v.nStep, bColor);
+    else
+        StepRowRuns<-1>(pb, (unsigned)e, nCount, nMaj, nMin, (ptrdiff_t)v.s * v.nStep, bColor);
 }
 
 /* ---- segments and outlines ---- */

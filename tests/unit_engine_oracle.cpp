@@ -387,6 +387,47 @@ TEST_F(Oracle, DrawLine)
         }
 }
 
+/* Each run length the stepper stores differently (rows of q or q + 1 pixels, q from 1 past
+ * the widest store), in all eight octants, from inside and from outside the buffer, so that
+ * the first run is cut at any point and the last one at any point. */
+TEST_F(Oracle, DrawLineEveryRunLengthAndOctant)
+{
+    const int W = 200, H = 150;
+    for (int q : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 130})
+        for (int nOctant = 0; nOctant < 8; nOctant++)
+            for (int k = 0; k < 12; k++) {
+                const int nMin = 1 + (int)(rng() % 9), nMaj = q * nMin + (int)(rng() % nMin);
+                int dx = nOctant & 1 ? -nMaj : nMaj, dy = nOctant & 2 ? -nMin : nMin;
+                if (nOctant & 4)
+                    std::swap(dx, dy);
+                /* from inside, or from up to a line's length before an edge */
+                const int x1 = (int)(rng() % (W + 2 * nMaj)) - nMaj;
+                const int y1 = (int)(rng() % (H + 2 * nMaj)) - nMaj;
+                const int nColor = (int)rng();
+                Compare(W, H, [&] { gdiDrawLine(x1, y1, x1 + dx, y1 + dy, nColor, 0); },
+                        [&] { gdiDrawLinePlain(x1, y1, x1 + dx, y1 + dy, nColor); },
+                        Args({q, nOctant, x1, y1, dx, dy}));
+            }
+}
+
+/* Lines of up to 2^24 steps, which the plain stepper can still walk, through a buffer from
+ * far outside: a first run cut deep inside a long row, and errors near the major delta. */
+TEST_F(Oracle, DrawLineLongThroughTheBuffer)
+{
+    const int W = 200, H = 150;
+    for (int k = 0; k < 40; k++) {
+        const int nLength = 1 << (12 + k % 13);
+        const double a = (rng() % 3600) * 3.14159265358979 / 1800;
+        const int x2 = (int)(rng() % W), y2 = (int)(rng() % H);
+        int x1 = x2 - (int)(nLength * cos(a)), y1 = y2 - (int)(nLength * sin(a));
+        int nColor = (int)rng();
+        /* half of them run out of the buffer again on the far side */
+        const int x3 = k % 2 ? x2 + (x2 - x1) : x2, y3 = k % 2 ? y2 + (y2 - y1) : y2;
+        Compare(W, H, [&] { gdiDrawLine(x1, y1, x3, y3, nColor, 0); },
+                [&] { gdiDrawLinePlain(x1, y1, x3, y3, nColor); }, Args({x1, y1, x3, y3}));
+    }
+}
+
 TEST_F(Oracle, DrawSegment)
 {
     const std::vector<BYTE> abCount = CountingTable();
