@@ -4,6 +4,7 @@
 #define VQ_GDIINTERNAL_H
 
 #include <stddef.h>
+#include <span>
 #include "VqGdi.h"
 
 /* gdiCore: lifecycle */
@@ -122,5 +123,26 @@ extern int gbMoviePaletteReady;         /* the remap holds the open movie's pale
 /* Every pixel of tDst becomes pabRemap[] of its source pixel; source rows are nSrcPitch
  * apart. No clipping: tDst lies inside its buffer. */
 void gdiRemapRows(Surface8 tDst, const BYTE* pbSrc, int nSrcPitch, const BYTE* pabRemap) noexcept;
+
+/* gdiCore: the capture's kernels, internal to the driver and its unit tests, which run every
+ * kernel the processor can run. Each writes nPixels pixels of pbIndex as three bytes each to pbRgb: red, green and blue of the
+ * pixel's record in aQuads. */
+using CaptureFn = void (*)(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels,
+                           const RGBQUAD* aQuads) noexcept;
+
+struct CaptureKernel {
+    const char* pszName;
+    bool (*pfnRuns)() noexcept;  /* whether this processor has the instructions it needs */
+    CaptureFn pfnCapture;
+};
+
+/* Every kernel, the plain one first, the widest last. */
+std::span<const CaptureKernel> gdiCaptureKernels() noexcept;
+
+/* The widest kernel this processor runs, chosen at the first call and kept. */
+void gdiCaptureRun(const BYTE* pbIndex, BYTE* pbRgb, size_t nPixels,
+                   const RGBQUAD* aQuads) noexcept;
+/* The name of the kernel gdiCaptureRun uses. */
+const char* gdiCaptureKernelName() noexcept;
 
 #endif

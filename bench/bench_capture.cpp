@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 #include "benchLoop.h"
-#include "gdiCapture.h"
 #include "gdiInternal.h"
 #include "gdiModes.h"
 

@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "gdiCapture.h"
 #include "gdiInternal.h"
 #include "gdiModes.h"
 
