@@ -3,7 +3,9 @@
  * A 256-entry byte lookup is the costly part: the plain loop does one load per pixel, AVX2
  * looks 32 pixels up through sixteen in-lane shuffles and a tree of blends, and the
  * byte permutes of AVX-512 VBMI look 64 up in two permutes and a blend on bit 7. SSE2 has
- * no byte shuffle, so its set keeps the plain lookup and only widens the stores.
+ * no byte shuffle, so its set keeps the plain lookup and only widens the stores; SSSE3's
+ * 16-byte shuffle would need sixteen of them and as many masks per 16 pixels, which loses
+ * to the plain lookup (a third slower, measured), so that level has no set of its own.
  *
  * The driver is entered on stacks that may hold only 4-byte alignment on 32-bit Windows, so
  * every vector kernel realigns its own frame, and loads and stores make no assumption about
