@@ -322,7 +322,7 @@ void PrintRatio(const RatioReporter& rep, const std::string& what, const std::st
     if (a == rep.times.end() || b == rep.times.end() || a->second <= 0)
         return;
     const double fRatio = b->second / a->second;
-    printf("  %-30s %6.2fx %-32s (target %.1fx: %s)\n", what.c_str(), fRatio,
+    printf("  %-30s %6.2fx %-32s (target %.2fx: %s)\n", what.c_str(), fRatio,
            reference.c_str(), fTarget, fRatio >= fTarget ? "met" : "NOT met");
 }
 
