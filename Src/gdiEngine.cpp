@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <array>
 #include <string.h>
+#include <immintrin.h>
 #include "gdiInternal.h"
 #include "gdiEngine.h"
 #include "gdiKernels.h"
