@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #include "gdiInternal.h"
 #include "gdiModes.h"
+#include "gdiKernels.h"
 #include "Tuk.h"
 
 namespace {
@@ -556,7 +557,8 @@ static void __cdecl gdiClearScreen(int bKeepBottom) noexcept
     const int nRows = bKeepBottom ? s.nHeight - KEEP_BOTTOM_ROWS : s.nHeight;
     if (!s.pbFirst || nRows <= 0 || s.nWidth <= 0)
         return;
-    memset(s.pbFirst, 0, (size_t)nRows * (size_t)s.nPitch);
+    /* The rows are contiguous: one run of nRows whole pitches. */
+    gdiKernels().pfnFill({s.pbFirst, s.nPitch, nRows, s.nPitch}, 0);
 }
 
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #include "gdiInternal.h"
 #include "gdiEngine.h"
+#include "gdiKernels.h"
 
 namespace {
 
@@ -41,15 +42,7 @@ inline void ForEachRow(const Surface8& s, RowOp op)
 
 void FillSpans(const Surface8& s, BYTE bColor)
 {
-    ForEachRow(s, [bColor](BYTE* pb, int n) { memset(pb, bColor, (size_t)n); });
-}
-
-void RemapSpansPlain(const Surface8& s, const BYTE* pbRemap)
-{
-    ForEachRow(s, [pbRemap](BYTE* pb, int n) {
-        for (int x = 0; x < n; x++)
-            pb[x] = pbRemap[pb[x]];
-    });
+    gdiKernels().pfnFill(s, bColor);
 }
 
 /* The present pixel picks the row, the colour the column. */
@@ -61,65 +54,9 @@ void BlendSpansPlain(const Surface8& s, const BYTE* pbBlend, BYTE bColor)
     });
 }
 
-/* Looks 32 pixels up among the 2^N consecutive 16-byte pieces of the table from aPiece:
- * avBit[k] carries bit 4 + k of each pixel in the top bit of its byte and picks the upper
- * or the lower half at level k + 1. */
-template <int N>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i
-LookPieces(const __m256i* aPiece, __m256i vIndex, const __m256i* avBit)
-{
-    if constexpr (N == 0)
-        return _mm256_shuffle_epi8(_mm256_loadu_si256(aPiece), vIndex);
-    else
-        return _mm256_blendv_epi8(LookPieces<N - 1>(aPiece, vIndex, avBit),
-                                  LookPieces<N - 1>(aPiece + (1 << (N - 1)), vIndex, avBit),
-                                  avBit[N - 1]);
-}
-
-/* A 256-entry lookup of 32 pixels: the low nibble indexes the sixteen 16-byte pieces of the
- * table, bits 4 to 6 choose among eight of them, and bit 7 picks the half through the
- * shuffle's own zeroing of indexes with the top bit set. */
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i
-Remap32(__m256i v, const __m256i* aTable)
-{
-    const __m256i vLow = _mm256_and_si256(v, _mm256_set1_epi8((char)0x8F));
-    const __m256i vHigh = _mm256_xor_si256(vLow, _mm256_set1_epi8((char)0x80));
-    const __m256i avBit[3] = {_mm256_slli_epi16(v, 3), _mm256_slli_epi16(v, 2),
-                              _mm256_slli_epi16(v, 1)};
-    return _mm256_or_si256(LookPieces<3>(aTable, vLow, avBit),
-                           LookPieces<3>(aTable + 8, vHigh, avBit));
-}
-
-/* Rows of at least 32 pixels. */
-[[gnu::target("avx2")]] void RemapSpansAvx2(const Surface8& s, const BYTE* pbRemap)
-{
-    __m256i aTable[16];
-    for (int k = 0; k < 16; k++)
-        aTable[k] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pbRemap + 16 * k)));
-    BYTE* pb = s.pbFirst;
-    const int nWidth = s.nWidth;
-    for (int y = 0; y < s.nHeight; y++, pb += s.nPitch) {
-        /* The row's last 32 pixels are read before anything is written, so the final
-         * vector may overlap the one before it and still see the old values. */
-        const __m256i vTail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb + nWidth - 32));
-        int x = 0;
-        for (; x + 32 <= nWidth; x += 32) {
-            __m256i* pv = reinterpret_cast<__m256i*>(pb + x);
-            _mm256_storeu_si256(pv, Remap32(_mm256_loadu_si256(pv), aTable));
-        }
-        if (x < nWidth)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pb + nWidth - 32),
-                                Remap32(vTail, aTable));
-    }
-}
-
 void RemapSpans(const Surface8& s, const BYTE* pbRemap)
 {
-    if (s.nWidth >= 32 && gdiRemapIsVectored())
-        RemapSpansAvx2(s, pbRemap);
-    else
-        RemapSpansPlain(s, pbRemap);
+    gdiKernels().pfnRemap(s, s.pbFirst, s.nPitch, pbRemap);
 }
 
 /* One colour blends through one column of the table: pull the column out once and remap,
@@ -366,8 +303,7 @@ void StepRowRuns(BYTE* pb, unsigned e, size_t nCount, unsigned aMaj, unsigned aM
 
 int gdiRemapIsVectored() noexcept
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return gdiKernels().pfnRemap != gdiKernelSets()[0].pfnRemap;
 }
 
 /* ---- rectangle fills ---- */

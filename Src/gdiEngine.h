@@ -13,7 +13,7 @@ void gdiDrawSegment(const POINT* pptStart, const POINT* pptEnd, int nColor) noex
 void gdiDrawSegmentEx(const POINT* pptStart, const POINT* pptEnd, int nColor,
                       const BYTE* pbRemap) noexcept;
 
-/* Nonzero when the remap kernel uses the processor's 32-byte shuffles. */
+/* Nonzero when the remap kernel in use looks pixels up with vector shuffles. */
 int gdiRemapIsVectored() noexcept;
 
 #endif

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include "gdiInternal.h"
+#include "gdiKernels.h"
 #include "Oskel.h"
 #include "Tuk.h"
 #include "VqCMP.h"
@@ -146,22 +147,7 @@ constinit int gbMoviePaletteReady = 0;
 
 void gdiRemapRows(Surface8 tDst, const BYTE* pbSrc, int nSrcPitch, const BYTE* pabRemap) noexcept
 {
-    const int nWidth = tDst.nWidth;
-    for (int nRow = 0; nRow < tDst.nHeight; nRow++, pbSrc += nSrcPitch) {
-        BYTE* pbDst = tDst.Row(nRow);
-        /* Four independent lookups per step keep both load ports busy. */
-        int c = 0;
-        for (; c + 4 <= nWidth; c += 4) {
-            const BYTE b0 = pabRemap[pbSrc[c]], b1 = pabRemap[pbSrc[c + 1]];
-            const BYTE b2 = pabRemap[pbSrc[c + 2]], b3 = pabRemap[pbSrc[c + 3]];
-            pbDst[c] = b0;
-            pbDst[c + 1] = b1;
-            pbDst[c + 2] = b2;
-            pbDst[c + 3] = b3;
-        }
-        for (; c < nWidth; c++)
-            pbDst[c] = pabRemap[pbSrc[c]];
-    }
+    gdiKernels().pfnRemap(tDst, pbSrc, nSrcPitch, pabRemap);
 }
 
 void __cdecl gdiMovieOpen(const char* pszName, MovieState* ptMovie, char chKind) noexcept

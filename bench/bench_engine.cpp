@@ -1,13 +1,15 @@
 /* Fills and lines in every display mode, each beside its reference in the same run: memset
- * for the clear and the plain fill, a plain byte loop through a 256-byte table for the remap
- * and blend fills, and the per-pixel-clipped stepper for lines. The ratios are printed after
- * the table, per mode. */
+ * and a vector store loop of our own (the write-bandwidth limit) for the clear and the plain
+ * fill, a plain byte loop through a 256-byte table for the remap and blend fills, and the
+ * per-pixel-clipped stepper for lines. The clear and the fills run once per kernel set this
+ * processor runs. The ratios are printed after the table, per mode. */
 #include <windows.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <immintrin.h>
 #include <map>
 #include <random>
 #include <string>
@@ -15,6 +17,7 @@
 #include "benchLoop.h"
 #include "engineOracle.h"
 #include "gdiEngine.h"
+#include "gdiKernels.h"
 #include "gdiInternal.h"
 #include "gdiModes.h"
 
@@ -64,14 +67,56 @@ Scene& SceneFor(int nMode)
     return it->second.Use();
 }
 
-/* ---- clear and plain fill against memset ---- */
+/* Makes the driver use the kernel set of the benchmark's last argument; false, with the
+ * benchmark skipped, where this processor cannot run it. */
+bool UseSet(benchmark::State& state, int nArg)
+{
+    const KernelSet& t = gdiKernelSets()[state.range(nArg)];
+    if (!t.pfnRuns()) {
+        state.SkipWithError("this processor cannot run the set");
+        return false;
+    }
+    gdiUseKernels(&t);
+    state.SetLabel(t.pszName);
+    return true;
+}
+
+/* ---- clear and plain fill against memset and a vector store loop ---- */
 
 void BM_ClearScreen(benchmark::State& state)
 {
     Scene& s = SceneFor((int)state.range(0));
+    if (!UseSet(state, 1))
+        return;
     DriverFunctions* pFuncs = gdiGetDriverFunctions();
     TimedLoop(state, (int64_t)s.W * s.H, Work::Bytes,
               [&] { pFuncs->gdiClearScreen(0); });
+    gdiUseKernels(nullptr);
+}
+
+/* 32-byte aligned stores over n bytes from an aligned pb, n a multiple of 128. */
+[[gnu::target("avx2"), gnu::noinline]] void StoreLoop(BYTE* pb, size_t n, BYTE bColor)
+{
+    const __m256i v = _mm256_set1_epi8((char)bColor);
+    for (BYTE* p = pb; p < pb + n; p += 128) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p + 32), v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p + 64), v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p + 96), v);
+    }
+}
+
+/* The bytes of the whole buffer, rounded down to the loop's step, from an aligned start. */
+void BM_VectorStoreLoop(benchmark::State& state)
+{
+    Scene& s = SceneFor((int)state.range(0));
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    BYTE* pb = s.abBuffer.data() + (-(uintptr_t)s.abBuffer.data() & 31);
+    const size_t n = (s.abBuffer.size() - 32) & ~(size_t)127;
+    TimedLoop(state, (int64_t)n, Work::Bytes, [&] { StoreLoop(pb, n, 0x21); });
 }
 
 void BM_MemsetWholeBuffer(benchmark::State& state)
@@ -84,10 +129,13 @@ void BM_MemsetWholeBuffer(benchmark::State& state)
 void BM_FillRect(benchmark::State& state)
 {
     Scene& s = SceneFor((int)state.range(0));
+    if (!UseSet(state, 1))
+        return;
     TimedLoop(state, s.FillBytes(), Work::Bytes, [&] {
         RECT rc = {0, 0, s.W, s.H};
         gdiFillRect(&rc, 0x22);
     });
+    gdiUseKernels(nullptr);
 }
 
 /* The library's memset, which the compiler must not expand in line for a known size. */
@@ -119,8 +167,11 @@ void BM_FillRectMode(benchmark::State& state)
 {
     Scene& s = SceneFor((int)state.range(0));
     const int nMode = kVariantMode[state.range(1)];
+    if (!UseSet(state, 2))
+        return;
     TimedLoop(state, s.FillBytes(), Work::Bytes,
               [&] { gdiFillRectMode(0, 0, s.W, s.H, 0x57, nMode); });
+    gdiUseKernels(nullptr);
 }
 
 __attribute__((noinline, aligned(64)))
@@ -212,6 +263,24 @@ void ModeArgs(benchmark::internal::Benchmark* b)
         b->Arg(nMode);
 }
 
+/* Mode, then every kernel set built in. */
+void ModeSetArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"mode", "set"});
+    for (int nMode : kModes)
+        for (size_t k = 0; k < gdiKernelSets().size(); k++)
+            b->Args({nMode, (int64_t)k});
+}
+
+void ModeVariantSetArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"mode", "variant", "set"});
+    for (int nMode : kModes)
+        for (int v = 0; v < 3; v++)
+            for (size_t k = 0; k < gdiKernelSets().size(); k++)
+                b->Args({nMode, v, (int64_t)k});
+}
+
 void ModeVariantArgs(benchmark::internal::Benchmark* b, int nVariants)
 {
     b->ArgNames({"mode", "variant"});
@@ -220,12 +289,13 @@ void ModeVariantArgs(benchmark::internal::Benchmark* b, int nVariants)
             b->Args({nMode, v});
 }
 
-BENCHMARK(BM_ClearScreen)->Apply(ModeArgs);
+BENCHMARK(BM_ClearScreen)->Apply(ModeSetArgs);
 BENCHMARK(BM_MemsetWholeBuffer)->Apply(ModeArgs);
-BENCHMARK(BM_FillRect)->Apply(ModeArgs);
+BENCHMARK(BM_VectorStoreLoop)->Apply(ModeArgs);
+BENCHMARK(BM_FillRect)->Apply(ModeSetArgs);
 BENCHMARK(BM_MemsetFillRows)->Apply(ModeArgs);
 BENCHMARK(BM_MemsetFillBytes)->Apply(ModeArgs);
-BENCHMARK(BM_FillRectMode)->Apply([](auto* b) { ModeVariantArgs(b, 3); });
+BENCHMARK(BM_FillRectMode)->Apply(ModeVariantSetArgs);
 BENCHMARK(BM_PlainTableLoop)->Apply(ModeArgs);
 BENCHMARK(BM_DrawLine)->Apply([](auto* b) { ModeVariantArgs(b, 2); });
 BENCHMARK(BM_DrawLineFar)->Apply(ModeArgs);
@@ -252,7 +322,7 @@ void PrintRatio(const RatioReporter& rep, const std::string& what, const std::st
     if (a == rep.times.end() || b == rep.times.end() || a->second <= 0)
         return;
     const double fRatio = b->second / a->second;
-    printf("  %-30s %6.2fx %-32s (target %.1fx: %s)\n", what.c_str(), fRatio,
+    printf("  %-30s %6.2fx %-32s (target %.2fx: %s)\n", what.c_str(), fRatio,
            reference.c_str(), fTarget, fRatio >= fTarget ? "met" : "NOT met");
 }
 
@@ -265,22 +335,28 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    printf("\nspeed against the reference (%s remap kernel):\n",
-           gdiRemapIsVectored() ? "32-byte vector" : "plain");
+    printf("\nspeed against the reference (sets in use: %s, remap %s):\n", gdiKernels().pszName,
+           gdiRemapIsVectored() ? "vectored" : "plain");
     for (int nMode : kModes) {
         const std::string m = "/mode:" + std::to_string(nMode);
         const DisplayModeInfo& t = DisplayModeFor(nMode);
         printf("%d x %d:\n", t.nWidth, t.nHeight);
-        PrintRatio(rep, "clear", "BM_ClearScreen" + m, "BM_MemsetWholeBuffer" + m, 0.9);
-        PrintRatio(rep, "full-buffer plain fill (rect)", "BM_FillRect" + m,
-                   "BM_MemsetFillRows" + m, 0.9);
-        for (int v = 0; v < 3; v++)
-            PrintRatio(rep, std::string(kVariantName[v]) + " fill (mode)",
-                       "BM_FillRectMode" + m + "/variant:" + std::to_string(v),
-                       v == VARIANT_PLAIN ? "BM_MemsetFillRows" + m : "BM_PlainTableLoop" + m,
-                       v == VARIANT_PLAIN ? 0.9 : 3.0);
-        PrintRatio(rep, "  ... against one memset", "BM_FillRectMode" + m + "/variant:0",
-                   "BM_MemsetFillBytes" + m, 0.9);
+        for (size_t k = 0; k < gdiKernelSets().size(); k++) {
+            const std::string set = "/set:" + std::to_string(k);
+            printf(" %s:\n", gdiKernelSets()[k].pszName);
+            PrintRatio(rep, "clear", "BM_ClearScreen" + m + set, "BM_MemsetWholeBuffer" + m, 0.9);
+            PrintRatio(rep, "  ... against vector stores", "BM_ClearScreen" + m + set,
+                       "BM_VectorStoreLoop" + m, 1 / 1.3);
+            PrintRatio(rep, "full-buffer plain fill (rect)", "BM_FillRect" + m + set,
+                       "BM_MemsetFillRows" + m, 0.9);
+            PrintRatio(rep, "  ... against vector stores", "BM_FillRect" + m + set,
+                       "BM_VectorStoreLoop" + m, 1 / 1.3);
+            for (int v = 0; v < 3; v++)
+                PrintRatio(rep, std::string(kVariantName[v]) + " fill (mode)",
+                           "BM_FillRectMode" + m + "/variant:" + std::to_string(v) + set,
+                           v == VARIANT_PLAIN ? "BM_MemsetFillRows" + m : "BM_PlainTableLoop" + m,
+                           v == VARIANT_PLAIN ? 0.9 : 3.0);
+        }
         PrintRatio(rep, "lines, half partly outside", "BM_DrawLine" + m + "/variant:0",
                    "BM_DrawLine" + m + "/variant:1", 2.0);
     }

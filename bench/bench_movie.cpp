@@ -1,5 +1,5 @@
 /* The per-frame copy of a 640 x 480 movie frame into an 800 x 600 back buffer through the
- * remap table: the driver's row kernel, the plain byte loop it replaces, and SDL2's mapped
+ * remap table: the driver's row kernel under each kernel set, the plain byte loop, and SDL2's mapped
  * blit between 8-bit surfaces with different palettes, which does the same job; memcpy is
  * the floor. */
 #include <benchmark/benchmark.h>
@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 #include "gdiInternal.h"
+#include "gdiKernels.h"
 
 namespace {
 
@@ -29,8 +30,16 @@ struct Frame {
     BYTE* Dst() { return abBuffer.data() + 60 * BW + 80; }  /* centred */
 };
 
+/* The argument is the kernel set. */
 void BM_MovieCopyKernel(benchmark::State& state)
 {
+    const KernelSet& t = gdiKernelSets()[state.range(0)];
+    if (!t.pfnRuns()) {
+        state.SkipWithError("this processor cannot run the set");
+        return;
+    }
+    state.SetLabel(t.pszName);
+    gdiUseKernels(&t);
     Frame f;
     const Surface8 tDst = {f.Dst(), FW, FH, BW};
     for (auto _ : state) {
@@ -38,8 +47,9 @@ void BM_MovieCopyKernel(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * FW * FH);
+    gdiUseKernels(nullptr);
 }
-BENCHMARK(BM_MovieCopyKernel);
+BENCHMARK(BM_MovieCopyKernel)->DenseRange(0, (int)gdiKernelSets().size() - 1)->ArgName("set");
 
 void BM_MovieCopyPlainLoop(benchmark::State& state)
 {

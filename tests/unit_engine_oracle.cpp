@@ -8,6 +8,7 @@
 #include <random>
 #include "gdiInternal.h"
 #include "gdiEngine.h"
+#include "gdiKernels.h"
 #include "engineOracle.h"
 
 /* Points the driver's back buffer at a block of the test's for the life of the object. */
@@ -325,8 +326,22 @@ static std::string Args(std::initializer_list<long long> args)
     return s;
 }
 
+/* Runs body with each kernel set this processor runs, then lets the driver choose again. */
+template <class Body>
+static void ForEachKernelSet(Body body)
+{
+    for (const KernelSet& t : gdiKernelSets())
+        if (t.pfnRuns()) {
+            SCOPED_TRACE(t.pszName);
+            gdiUseKernels(&t);
+            body();
+        }
+    gdiUseKernels(nullptr);
+}
+
 TEST_F(Oracle, FillRect)
 {
+    ForEachKernelSet([&] {
     for (const auto& size : kSizes)
         for (int k = 0; k < 300; k++) {
             int W = size[0], H = size[1];
@@ -339,10 +354,12 @@ TEST_F(Oracle, FillRect)
                     Args({W, H, rc.left, rc.top, rc.right, rc.bottom}));
             ASSERT_EQ(0, memcmp(&rcFast, &rcPlain, sizeof rc));
         }
+    });
 }
 
 TEST_F(Oracle, FillRectMode)
 {
+    ForEachKernelSet([&] {
     for (const auto& size : kSizes)
         for (int k = 0; k < 400; k++) {
             int W = size[0], H = size[1];
@@ -355,20 +372,24 @@ TEST_F(Oracle, FillRectMode)
                     [&] { gdiFillRectModePlain(c.x1, c.y1, c.x2, c.y2, nColor, nMode); },
                     Args({W, H, c.x1, c.y1, c.x2, c.y2, nMode}));
         }
+    });
 }
 
-/* Every row width from 1 to 3 vectors and a bit, at every alignment of a 32-byte block. */
-TEST_F(Oracle, RemapAndBlendAtEveryWidthAndOffset)
+/* Every row width from 1 to 3 vectors of 64 and a bit, at alignments across a 64-byte block,
+ * blended, remapped and plain. */
+TEST_F(Oracle, RemapBlendAndFillAtEveryWidthAndOffset)
 {
     RecordProperty("vectored", gdiRemapIsVectored());
-    for (int nWidth = 1; nWidth <= 100; nWidth++)
-        for (int nOffset = 0; nOffset < 32; nOffset += 7)
-            for (int nMode : {0, 3}) {
-                int nColor = (int)rng();
-                Compare(140, 4, [&] { gdiFillRectMode(nOffset, 1, nOffset + nWidth, 3, nColor, nMode); },
-                        [&] { gdiFillRectModePlain(nOffset, 1, nOffset + nWidth, 3, nColor, nMode); },
-                        Args({nWidth, nOffset, nMode}));
-            }
+    ForEachKernelSet([&] {
+        for (int nWidth = 1; nWidth <= 200; nWidth++)
+            for (int nOffset = 0; nOffset < 64; nOffset += 9)
+                for (int nMode : {0, 3, 5}) {
+                    int nColor = (int)rng();
+                    Compare(270, 4, [&] { gdiFillRectMode(nOffset, 1, nOffset + nWidth, 3, nColor, nMode); },
+                            [&] { gdiFillRectModePlain(nOffset, 1, nOffset + nWidth, 3, nColor, nMode); },
+                            Args({nWidth, nOffset, nMode}));
+                }
+    });
 }
 
 TEST_F(Oracle, DrawLine)
