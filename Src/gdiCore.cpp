@@ -6,9 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <immintrin.h>
+#include "gdiCpu.h"
 #include "gdiInternal.h"
 #include "gdiModes.h"
-#include "gdiKernels.h"
 #include "Tuk.h"
 
 namespace {
@@ -452,12 +452,10 @@ bool RunsAnywhere() noexcept
     return true;
 }
 
-/* The run-time library's check also asks the system whether it keeps the 512-bit state. */
+/* Byte permutes, and a system that keeps the 512-bit state. */
 bool RunsVbmi() noexcept
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+    return gdiCpuFeatures().bAvx512Vbmi;
 }
 
 constexpr CaptureKernel gaKernels[] = {

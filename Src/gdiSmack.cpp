@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include "gdiInternal.h"
-#include "gdiKernels.h"
 #include "Oskel.h"
 #include "Tuk.h"
 #include "VqCMP.h"

@@ -17,7 +17,6 @@
 #include "benchLoop.h"
 #include "engineOracle.h"
 #include "gdiEngine.h"
-#include "gdiKernels.h"
 #include "gdiInternal.h"
 #include "gdiModes.h"
 

@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 #include "gdiInternal.h"
-#include "gdiKernels.h"
 
 namespace {
 

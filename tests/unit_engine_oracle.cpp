@@ -8,7 +8,6 @@
 #include <random>
 #include "gdiInternal.h"
 #include "gdiEngine.h"
-#include "gdiKernels.h"
 #include "engineOracle.h"
 
 /* Points the driver's back buffer at a block of the test's for the life of the object. */

@@ -10,7 +10,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "gdiCpu.h"
-#include "gdiKernels.h"
+#include "gdiInternal.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "gdiInternal.h"
-#include "gdiKernels.h"
 
 TEST(MovieCopyKernel, MatchesThePlainLoopAndStaysInItsRectangle)
 {
