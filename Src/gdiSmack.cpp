@@ -197,7 +197,9 @@ void __cdecl gdiMovieClose(MovieState* ptMovie) noexcept
         gpbMovieFrame = nullptr;
         gptMovieOwner = nullptr;
     }
-    if (ptMovie->chKind == 's' && ptMovie->pSmack) {
+    /* Whatever the record's kind says now: an open of another kind may have been stored
+     * over a playing movie, whose handle must not outlive the frame buffer it decodes into. */
+    if (ptMovie->pSmack) {
         SmackClose(static_cast<Smack*>(ptMovie->pSmack));
         ptMovie->pSmack = nullptr;
     }

@@ -213,6 +213,45 @@ TEST_F(Movie, OpeningAPlayingRecordAgainDoesNothing)
     ExpectFrame(0, Shuffle);
 }
 
+/* Another kind stored over a playing movie: the close still gives back the buffer and the
+ * movie, so that no handle is left decoding into a buffer given back. */
+TEST_F(Movie, CloseAfterAnotherKindOverAMovieClosesTheMovieToo)
+{
+    for (char chKind : {'x', 'p'}) {
+        SCOPED_TRACE(chKind);
+        OpenMovie(SmallMovie());
+        const long long h = Handle();
+        const long long pb = nFrameBuffer;
+        if (chKind == 'x') {
+            Table().gdiMovieOpen(gszName, &tMovie, 'x');
+            EXPECT_EQ('x', tMovie.chKind);
+            ResetCalls();
+            Table().gdiMovieClose(&tMovie);
+            EXPECT_EQ((std::vector<Call>{MakeCall(MOV_TUK_FREE, {pb, 0, 240, 0}, "gdiSmack"),
+                                         MakeCall(MOV_SMACK_CLOSE, {h})}),
+                      Calls());
+        } else {
+            /* A banner over the movie of the same record closes the movie first. */
+            ResetCalls();
+            Table().gdiMovieOpen("banner.bmp", &tMovie, 'p');
+            std::vector<int> ops = Ops();
+            ASSERT_GE(ops.size(), 2u);
+            EXPECT_EQ(MOV_TUK_FREE, ops[0]);
+            EXPECT_EQ(MOV_SMACK_CLOSE, ops[1]);
+            Table().gdiMovieClose(&tMovie);
+        }
+        EXPECT_EQ(nullptr, tMovie.pSmack);
+        EXPECT_EQ(0, tMovie.chKind);
+        EXPECT_EQ(nBaseBlocks, TukLiveBlocks());
+        /* A later movie opens afresh instead of finding a stale handle. */
+        ResetCalls();
+        OpenMovie(SmallMovie());
+        EXPECT_NE(0, Handle());
+        Table().gdiMovieClose(&tMovie);
+        ResetCalls();
+    }
+}
+
 /* One update of the walk below: SmackWait's answer, the calls, the frame then shown. */
 struct Step {
     DWORD dwWait;
