@@ -91,18 +91,12 @@ int DrawTextf(int nX, int nY, const char* pszFormat, ...)
 
 /* Two full sets of colour tables, so that the record changes under the driver. */
 struct TableSet {
-    std::array<std::unique_ptr<BYTE[]>, CT_ENTRIES> apb;
+    std::unique_ptr<BYTE[]> apb[CT_ENTRIES];
     ColorTables tRecord = {};
     explicit TableSet(unsigned uSeed)
     {
         std::mt19937 rng(uSeed);
-        for (int i = 0; i < CT_ENTRIES; i++) {
-            size_t nSize = i <= CT_BLEND_MODE0 ? BLEND_TABLE_SIZE : REMAP_TABLE_SIZE;
-            apb[i].reset(new BYTE[nSize]);
-            for (size_t k = 0; k < nSize; k++)
-                apb[i][k] = (BYTE)rng();
-            tRecord.apbTables[i] = apb[i].get();
-        }
+        RandomColorTables(rng, apb, tRecord);
     }
     void Use() const
     {

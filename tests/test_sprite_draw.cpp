@@ -36,13 +36,7 @@ protected:
         Open(1);
         std::mt19937 rng(1234);
         ColorTables tTables;
-        for (int i = 0; i < CT_ENTRIES; i++) {
-            size_t nSize = i <= CT_BLEND_MODE0 ? BLEND_TABLE_SIZE : REMAP_TABLE_SIZE;
-            apbTables[i].reset(new BYTE[nSize]);
-            for (size_t k = 0; k < nSize; k++)
-                apbTables[i][k] = (BYTE)rng();
-            tTables.apbTables[i] = apbTables[i].get();
-        }
+        RandomColorTables(rng, apbTables, tTables);
         Table().gdiSetColorTables(&tTables);
         SpriteLib().pfnForget();
         for (int i = 0; i <= CT_BLEND_MODE0; i++)
