@@ -301,26 +301,13 @@ BENCHMARK(BM_DrawLineFar)->Apply(ModeArgs);
 
 /* ---- ratios ---- */
 
-/* Keeps each benchmark's time per iteration for the ratios printed at the end. */
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RatioReporter& rep, const std::string& what, const std::string& ours,
+void PrintRatio(const TimesReporter& rep, const std::string& what, const std::string& ours,
                 const std::string& reference, double fTarget)
 {
     auto a = rep.times.find(ours), b = rep.times.find(reference);
-    if (a == rep.times.end() || b == rep.times.end() || a->second <= 0)
+    if (a == rep.times.end() || b == rep.times.end() || a->second.fTime <= 0)
         return;
-    const double fRatio = b->second / a->second;
+    const double fRatio = b->second.fTime / a->second.fTime;
     printf("  %-30s %6.2fx %-32s (target %.2fx: %s)\n", what.c_str(), fRatio,
            reference.c_str(), fTarget, fRatio >= fTarget ? "met" : "NOT met");
 }
@@ -332,7 +319,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter rep;
+    TimesReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     printf("\nspeed against the reference (sets in use: %s, remap %s):\n", gdiKernels().pszName,
            gdiRemapIsVectored() ? "vectored" : "plain");
