@@ -50,4 +50,19 @@ public:
     std::map<std::string, Time> times;
 };
 
+/* A benchmark program's main: runs the benchmarks the command line names through a
+ * TimesReporter, then hands it to print for the figures of the program's own; 1 on an
+ * argument it does not know. */
+template <class Print> int RunWithTimes(int argc, char** argv, Print print)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TimesReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    print(rep);
+    benchmark::Shutdown();
+    return 0;
+}
+
 #endif

@@ -547,7 +547,8 @@ bool LoadArt(const std::string& strPath, const char* pszKind, Load pfnLoad, Coun
         return nExit = Refuse(strPath, strWhy), false;
     pt = pfnLoad(ab.data(), unsigned(ab.size()), szError, sizeof szError);
     if (!pt)
-        return nExit = Refuse(strPath, std::string("not a ") + pszKind + " file: " + szError), false;
+        return nExit = Refuse(strPath, std::string("not a ") + pszKind + " file: " + szError),
+               false;
     nCount = std::max(1, pfnCount(pt));
     return true;
 }

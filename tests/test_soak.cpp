@@ -255,12 +255,14 @@ struct Scene {
         }
         std::vector<BYTE> file = SpriteFile(aCels);
         char szError[160] = "";
-        ptSprite = SpriteLib().pfnLoadSprite(file.data(), (unsigned)file.size(), szError, sizeof szError);
+        ptSprite = SpriteLib().pfnLoadSprite(file.data(), (unsigned)file.size(), szError,
+                                             sizeof szError);
         EXPECT_NE(nullptr, ptSprite) << szError;
         nCels = (int)aCels.size();
         std::vector<BYTE> tiles =
             TileFile({{{0, 0, 0}, {32, 0, 1}, {0, 32, 2}}, {{0, 0, 3}, {32, 32, 0}}}, 4, 3);
-        ptTiles = SpriteLib().pfnLoadTiles(tiles.data(), (unsigned)tiles.size(), szError, sizeof szError);
+        ptTiles = SpriteLib().pfnLoadTiles(tiles.data(), (unsigned)tiles.size(), szError,
+                                           sizeof szError);
         EXPECT_NE(nullptr, ptTiles) << szError;
         nTiles = 2;
         for (int i = 0; i < 256; i++)

@@ -14,7 +14,8 @@ struct Sprite {
     {
         std::vector<BYTE> file = SpriteFile(cels);
         char szError[160] = "";
-        pt = SpriteLib().pfnLoadSprite(file.data(), (unsigned)file.size(), szError, sizeof szError);
+        pt = SpriteLib().pfnLoadSprite(file.data(), (unsigned)file.size(), szError,
+                                       sizeof szError);
         EXPECT_NE(nullptr, pt) << szError;
     }
     ~Sprite() { SpriteLib().pfnFreeSprite(pt); }

@@ -68,7 +68,8 @@ TEST(SpriteFormat, WellFormedFileLoadsWithItsCelsAndPalette)
         abPalette[i] = (BYTE)(i * 5);
     std::vector<BYTE> file = SpriteFile(SomeCels(), abPalette);
     char szError[160] = "";
-    VqCmpSprite* pt = SpriteLib().pfnLoadSprite(file.data(), (unsigned)file.size(), szError, sizeof szError);
+    VqCmpSprite* pt = SpriteLib().pfnLoadSprite(file.data(), (unsigned)file.size(), szError,
+                                                 sizeof szError);
     ASSERT_NE(nullptr, pt) << szError;
     EXPECT_EQ(4, SpriteLib().pfnCelCount(pt));
     ASSERT_NE(nullptr, SpriteLib().pfnPalette(pt));

@@ -47,7 +47,8 @@ TEST_F(TileDraw, BoundTileHandsEachVisibleBlockItsImage)
     std::vector<BYTE> file = TileFile(tiles, 3, 17);
     size_t nImages = file.size() - 3 * 1024;
     char szError[160] = "";
-    VqCmpTileSet* ptSet = SpriteLib().pfnLoadTiles(file.data(), (unsigned)file.size(), szError, sizeof szError);
+    VqCmpTileSet* ptSet =
+        SpriteLib().pfnLoadTiles(file.data(), (unsigned)file.size(), szError, sizeof szError);
     ASSERT_NE(nullptr, ptSet) << szError;
     EXPECT_EQ(3, SpriteLib().pfnTileCount(ptSet));
     auto Image = [&](int n) {
