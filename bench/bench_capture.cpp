@@ -103,33 +103,17 @@ BENCHMARK(BM_CaptureKernel)->Apply([](auto* b) {
 });
 BENCHMARK(BM_PlainCaptureLoop)->Apply(ModeArgs);
 
-class PerPixelReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.report_label};
-    }
-    std::map<std::string, std::pair<double, std::string>> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    PerPixelReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    printf("\nnanoseconds per pixel (targets: 0.1 with the byte permutes, 0.2 without):\n");
-    for (const auto& [name, t] : rep.times) {
-        const int nMode = atoi(name.c_str() + name.find("mode:") + 5);
-        const double fPixels = (double)DisplayModeFor(nMode).nWidth * DisplayModeFor(nMode).nHeight;
-        printf("  %-40s %-12s %7.3f\n", name.c_str(), t.second.c_str(), t.first / fPixels);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunWithTimes(argc, argv, [](const TimesReporter& rep) {
+        printf("\nnanoseconds per pixel (targets: 0.1 with the byte permutes, 0.2 without):\n");
+        for (const auto& [name, run] : rep.times) {
+            const int nMode = atoi(name.c_str() + name.find("mode:") + 5);
+            const DisplayModeInfo& t = DisplayModeFor(nMode);
+            const double fPixels = (double)t.nWidth * t.nHeight;
+            printf("  %-40s %-12s %7.3f\n", name.c_str(), run.strLabel.c_str(), run.fTime / fPixels);
+        }
+    });
 }

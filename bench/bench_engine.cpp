@@ -301,26 +301,13 @@ BENCHMARK(BM_DrawLineFar)->Apply(ModeArgs);
 
 /* ---- ratios ---- */
 
-/* Keeps each benchmark's time per iteration for the ratios printed at the end. */
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RatioReporter& rep, const std::string& what, const std::string& ours,
+void PrintRatio(const TimesReporter& rep, const std::string& what, const std::string& ours,
                 const std::string& reference, double fTarget)
 {
     auto a = rep.times.find(ours), b = rep.times.find(reference);
-    if (a == rep.times.end() || b == rep.times.end() || a->second <= 0)
+    if (a == rep.times.end() || b == rep.times.end() || a->second.fTime <= 0)
         return;
-    const double fRatio = b->second / a->second;
+    const double fRatio = b->second.fTime / a->second.fTime;
     printf("  %-30s %6.2fx %-32s (target %.2fx: %s)\n", what.c_str(), fRatio,
            reference.c_str(), fTarget, fRatio >= fTarget ? "met" : "NOT met");
 }
@@ -329,36 +316,33 @@ void PrintRatio(const RatioReporter& rep, const std::string& what, const std::st
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    printf("\nspeed against the reference (sets in use: %s, remap %s):\n", gdiKernels().pszName,
-           gdiRemapIsVectored() ? "vectored" : "plain");
-    for (int nMode : kModes) {
-        const std::string m = "/mode:" + std::to_string(nMode);
-        const DisplayModeInfo& t = DisplayModeFor(nMode);
-        printf("%d x %d:\n", t.nWidth, t.nHeight);
-        for (size_t k = 0; k < gdiKernelSets().size(); k++) {
-            const std::string set = "/set:" + std::to_string(k);
-            printf(" %s:\n", gdiKernelSets()[k].pszName);
-            PrintRatio(rep, "clear", "BM_ClearScreen" + m + set, "BM_MemsetWholeBuffer" + m, 0.9);
-            PrintRatio(rep, "  ... against vector stores", "BM_ClearScreen" + m + set,
-                       "BM_VectorStoreLoop" + m, 1 / 1.3);
-            PrintRatio(rep, "full-buffer plain fill (rect)", "BM_FillRect" + m + set,
-                       "BM_MemsetFillRows" + m, 0.9);
-            PrintRatio(rep, "  ... against vector stores", "BM_FillRect" + m + set,
-                       "BM_VectorStoreLoop" + m, 1 / 1.3);
-            for (int v = 0; v < 3; v++)
-                PrintRatio(rep, std::string(kVariantName[v]) + " fill (mode)",
-                           "BM_FillRectMode" + m + "/variant:" + std::to_string(v) + set,
-                           v == VARIANT_PLAIN ? "BM_MemsetFillRows" + m : "BM_PlainTableLoop" + m,
-                           v == VARIANT_PLAIN ? 0.9 : 3.0);
+    return RunWithTimes(argc, argv, [](const TimesReporter& rep) {
+        printf("\nspeed against the reference (sets in use: %s, remap %s):\n", gdiKernels().pszName,
+               gdiRemapIsVectored() ? "vectored" : "plain");
+        for (int nMode : kModes) {
+            const std::string m = "/mode:" + std::to_string(nMode);
+            const DisplayModeInfo& t = DisplayModeFor(nMode);
+            printf("%d x %d:\n", t.nWidth, t.nHeight);
+            for (size_t k = 0; k < gdiKernelSets().size(); k++) {
+                const std::string set = "/set:" + std::to_string(k);
+                printf(" %s:\n", gdiKernelSets()[k].pszName);
+                PrintRatio(rep, "clear", "BM_ClearScreen" + m + set, "BM_MemsetWholeBuffer" + m,
+                           0.9);
+                PrintRatio(rep, "  ... against vector stores", "BM_ClearScreen" + m + set,
+                           "BM_VectorStoreLoop" + m, 1 / 1.3);
+                PrintRatio(rep, "full-buffer plain fill (rect)", "BM_FillRect" + m + set,
+                           "BM_MemsetFillRows" + m, 0.9);
+                PrintRatio(rep, "  ... against vector stores", "BM_FillRect" + m + set,
+                           "BM_VectorStoreLoop" + m, 1 / 1.3);
+                for (int v = 0; v < 3; v++)
+                    PrintRatio(rep, std::string(kVariantName[v]) + " fill (mode)",
+                               "BM_FillRectMode" + m + "/variant:" + std::to_string(v) + set,
+                               v == VARIANT_PLAIN ? "BM_MemsetFillRows" + m
+                                                  : "BM_PlainTableLoop" + m,
+                               v == VARIANT_PLAIN ? 0.9 : 3.0);
+            }
+            PrintRatio(rep, "lines, half partly outside", "BM_DrawLine" + m + "/variant:0",
+                       "BM_DrawLine" + m + "/variant:1", 2.0);
         }
-        PrintRatio(rep, "lines, half partly outside", "BM_DrawLine" + m + "/variant:0",
-                   "BM_DrawLine" + m + "/variant:1", 2.0);
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -501,6 +501,7 @@ private:
     void ResyncShadow();
     void CompareWithShadow(const char* pszWhat);
     void CheckOnlyInside(EDGE left, EDGE top, EDGE right, EDGE bottom, const char* pszWhat);
+    void CheckOnlyColour(int nColor, const char* pszWhat);
     void CheckExports();
     Surface Shadow() { return {abShadow.data(), W, H}; }
     /* operations */
@@ -563,6 +564,17 @@ void Session::CompareWithShadow(const char* pszWhat)
     size_t i = FirstDifference(pbBuffer, abShadow.data(), abShadow.size());
     Fail("step %d, %s: pixel (%zu, %zu) is %u, the plain loops give %u", nStep, pszWhat,
          i % W, i / W, pbBuffer[i], abShadow[i]);
+}
+
+/* For shapes too large to model: every changed pixel must have become the colour's low byte;
+ * then the shadow takes the buffer's pixels. */
+void Session::CheckOnlyColour(int nColor, const char* pszWhat)
+{
+    int nValue = (BYTE)nColor;
+    size_t i = FirstChangeNotTo(pbBuffer, abShadow.data(), abShadow.size(), &nValue);
+    if (i < abShadow.size())
+        Fail("%s: pixel %zu became %u, not the colour", pszWhat, i, pbBuffer[i]);
+    ResyncShadow();
 }
 
 /* Pixels outside [left, right) x [top, bottom) must be as the shadow has them; then the
@@ -1031,11 +1043,7 @@ void Session::Outline()
         return;
     }
     if (w > 32767 || h > 32767) {
-        int nValue = (BYTE)nColor;
-        size_t i = FirstChangeNotTo(pbBuffer, abShadow.data(), abShadow.size(), &nValue);
-        if (i < abShadow.size())
-            Fail("%s: pixel %zu became %u, not the colour", szWhat, i, pbBuffer[i]);
-        ResyncShadow();
+        CheckOnlyColour(nColor, szWhat);
         return;
     }
     Surface s = Shadow();
@@ -1071,11 +1079,7 @@ void Session::Line()
         return;
     EDGE nSteps = std::max(std::abs((EDGE)x2 - x1), std::abs((EDGE)y2 - y1));
     if (nSteps > 1 << 16) {
-        int nValue = (BYTE)nColor;
-        size_t i = FirstChangeNotTo(pbBuffer, abShadow.data(), abShadow.size(), &nValue);
-        if (i < abShadow.size())
-            Fail("%s: pixel %zu became %u, not the colour", szWhat, i, pbBuffer[i]);
-        ResyncShadow();
+        CheckOnlyColour(nColor, szWhat);
         return;
     }
     Oracle::DrawLine(Shadow(), x1, y1, x2, y2, nColor);

@@ -534,25 +534,35 @@ bool HaveApi(const DemoLibraries& t)
            t.pfnDeclareBlend && t.pfnForgetBlend && t.pfnNearest && t.pfnGetPalette;
 }
 
+// Reads a sprite or tile file and has the library load it, keeping its count of images (at
+// least one); false after saying why it was refused.
+template <class Load, class Count, class T>
+bool LoadArt(const std::string& strPath, const char* pszKind, Load pfnLoad, Count pfnCount,
+             T*& pt, int& nCount, int& nExit)
+{
+    std::vector<BYTE> ab;
+    std::string strWhy;
+    char szError[200] = "";
+    if (!ReadWholeFile(strPath, ab, strWhy))
+        return nExit = Refuse(strPath, strWhy), false;
+    pt = pfnLoad(ab.data(), unsigned(ab.size()), szError, sizeof szError);
+    if (!pt)
+        return nExit = Refuse(strPath, std::string("not a ") + pszKind + " file: " + szError),
+               false;
+    nCount = std::max(1, pfnCount(pt));
+    return true;
+}
+
 // Loads and checks the four files; false after saying which one failed and why.
 bool LoadInputs(Scene& sc, const GameOptions& o, int& nExit)
 {
     std::vector<BYTE> ab;
     std::string strWhy;
-    char szError[200] = "";
-    if (!ReadWholeFile(o.strSprite, ab, strWhy))
-        return nExit = Refuse(o.strSprite, strWhy), false;
-    sc.ptWalker = sc.tLibs.pfnLoadSpriteData(ab.data(), unsigned(ab.size()), szError, sizeof szError);
-    if (!sc.ptWalker)
-        return nExit = Refuse(o.strSprite, std::string("not a sprite file: ") + szError), false;
-    sc.nCels = std::max(1, sc.tLibs.pfnCelCount(sc.ptWalker));
-
-    if (!ReadWholeFile(o.strTiles, ab, strWhy))
-        return nExit = Refuse(o.strTiles, strWhy), false;
-    sc.ptGround = sc.tLibs.pfnLoadTilesData(ab.data(), unsigned(ab.size()), szError, sizeof szError);
-    if (!sc.ptGround)
-        return nExit = Refuse(o.strTiles, std::string("not a tile file: ") + szError), false;
-    sc.nTiles = std::max(1, sc.tLibs.pfnTileCount(sc.ptGround));
+    if (!LoadArt(o.strSprite, "sprite", sc.tLibs.pfnLoadSpriteData, sc.tLibs.pfnCelCount,
+                 sc.ptWalker, sc.nCels, nExit) ||
+        !LoadArt(o.strTiles, "tile", sc.tLibs.pfnLoadTilesData, sc.tLibs.pfnTileCount,
+                 sc.ptGround, sc.nTiles, nExit))
+        return false;
 
     if (!ReadWholeFile(o.strBanner, ab, strWhy) || !CheckBanner(ab, strWhy))
         return nExit = Refuse(o.strBanner, strWhy), false;

@@ -54,6 +54,21 @@ BYTE NearestColor(int nRed, int nGreen, int nBlue)
     return BYTE(1 + gpfnNearest(&gaPalette[1], 255, clamp(nRed), clamp(nGreen), clamp(nBlue)));
 }
 
+void BindCommonTables(ColorTables& tTables, std::span<const std::array<BYTE, 256>, 32> aabLight,
+                      std::span<const std::array<BYTE, 256>, 2> aabRecolor,
+                      std::span<const std::array<BYTE, 256>, 3> aabRemap,
+                      const std::array<BYTE, 256>& abGhost)
+{
+    for (int k = 0; k < 32; k++)
+        tTables.apbTables[CT_LIGHT_FIRST + k] = aabLight[k].data();
+    tTables.apbTables[CT_RECOLOR_BASE + 1] = aabRecolor[0].data();
+    tTables.apbTables[CT_RECOLOR_BASE + 2] = aabRecolor[1].data();
+    tTables.apbTables[CT_REMAP_MODE3] = aabRemap[0].data();
+    tTables.apbTables[CT_REMAP_MODE4] = aabRemap[1].data();
+    tTables.apbTables[CT_REMAP_MODE6] = aabRemap[2].data();
+    tTables.apbTables[CT_LIGHT_MODE7] = abGhost.data();
+}
+
 const ColorTables& BuildColorTables(const DemoLibraries& tLibs)
 {
     gpfnNearest = tLibs.pfnNearest;
@@ -77,14 +92,7 @@ const ColorTables& BuildColorTables(const DemoLibraries& tLibs)
                                                  (gaPalette[i].peBlue + gaPalette[k].peBlue) / 2);
     for (int k = 0; k < 3; k++)
         gtTables.apbTables[CT_BLEND_MODE2 + k] = gabBlend.data();
-    for (int k = 0; k < 32; k++)
-        gtTables.apbTables[CT_LIGHT_FIRST + k] = gaabLight[k].data();
-    gtTables.apbTables[CT_RECOLOR_BASE + 1] = gaabRecolor[0].data();
-    gtTables.apbTables[CT_RECOLOR_BASE + 2] = gaabRecolor[1].data();
-    gtTables.apbTables[CT_REMAP_MODE3] = gaabRemap[0].data();
-    gtTables.apbTables[CT_REMAP_MODE4] = gaabRemap[1].data();
-    gtTables.apbTables[CT_REMAP_MODE6] = gaabRemap[2].data();
-    gtTables.apbTables[CT_LIGHT_MODE7] = gabGhost.data();
+    BindCommonTables(gtTables, gaabLight, gaabRecolor, gaabRemap, gabGhost);
     return gtTables;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <array>
 #include <span>
 #include "demoPlatform.h"
 
@@ -24,3 +25,10 @@ const BYTE* LightTable(DWORD dwLight);
 const BYTE* DarkenTable();
 // The half-and-half blend of two indexes, 256 x 256.
 const BYTE* BlendTable();
+
+// Points the slots both the demo's and the game scene's records fill the same way: the 32 light
+// tables, the two recolourings, the remaps of DrawModes 3, 4 and 6 and the ghost light of 7.
+void BindCommonTables(ColorTables& tTables, std::span<const std::array<BYTE, 256>, 32> aabLight,
+                      std::span<const std::array<BYTE, 256>, 2> aabRecolor,
+                      std::span<const std::array<BYTE, 256>, 3> aabRemap,
+                      const std::array<BYTE, 256>& abGhost);

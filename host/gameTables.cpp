@@ -1,5 +1,6 @@
 // The game scene's palette and colour tables.
 #include "gameTables.h"
+#include "demoTables.h"
 #include <algorithm>
 #include <array>
 
@@ -99,14 +100,7 @@ const ColorTables& BuildGameTables(const DemoLibraries& tLibs)
     gtTables.apbTables[CT_BLEND_MODE0] = gaabBlend[0].data();
     gtTables.apbTables[CT_BLEND_MODE1] = gaabBlend[1].data();
     gtTables.apbTables[CT_BLEND_MODE2] = gaabBlend[2].data();
-    for (int k = 0; k < 32; k++)
-        gtTables.apbTables[CT_LIGHT_FIRST + k] = gaabLight[k].data();
-    gtTables.apbTables[CT_RECOLOR_BASE + 1] = gaabRecolor[0].data();
-    gtTables.apbTables[CT_RECOLOR_BASE + 2] = gaabRecolor[1].data();
-    gtTables.apbTables[CT_REMAP_MODE3] = gaabRemap[0].data();
-    gtTables.apbTables[CT_REMAP_MODE4] = gaabRemap[1].data();
-    gtTables.apbTables[CT_REMAP_MODE6] = gaabRemap[2].data();
-    gtTables.apbTables[CT_LIGHT_MODE7] = gabGhost.data();
+    BindCommonTables(gtTables, gaabLight, gaabRecolor, gaabRemap, gabGhost);
     return gtTables;
 }
 

@@ -1,4 +1,5 @@
-/* What the fill, line and colour-table suites share: expected pictures built from lists of
+/* What the fill, line, colour-table and pause suites share: fixtures that open a display mode,
+ * expected pictures built from lists of
  * pixels, compared with the whole back buffer so that a stray write anywhere shows. */
 #ifndef VQ_ENGINEPIXELS_H
 #define VQ_ENGINEPIXELS_H
@@ -35,20 +36,39 @@ struct Picture {
     void SetRect(const RECT& rc, BYTE b) { SetRect(rc.left, rc.top, rc.right, rc.bottom, b); }
 };
 
-/* The driver opened in the display mode given as the test's parameter, every pixel of its
- * buffer at the suite's sentinel. */
-template <BYTE kSentinel>
-class OpenModeTest : public DriverTest, public ::testing::WithParamInterface<int> {
+/* The driver opened in a display mode, its size kept in W and H. */
+class SizedDriverTest : public DriverTest {
+protected:
+    void OpenSized(int nMode)
+    {
+        Open(nMode);
+        W = Width();
+        H = Height();
+    }
+    int W = 0, H = 0;
+};
+
+/* The driver opened in display mode 0. */
+class ModeZeroTest : public SizedDriverTest {
 protected:
     void SetUp() override
     {
         DriverTest::SetUp();
-        Open(GetParam());
-        W = Width();
-        H = Height();
+        OpenSized(0);
+    }
+};
+
+/* The driver opened in the display mode given as the test's parameter, every pixel of its
+ * buffer at the suite's sentinel. */
+template <BYTE kSentinel>
+class OpenModeTest : public SizedDriverTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        OpenSized(GetParam());
         FillBuffer(kSentinel);
     }
-    int W = 0, H = 0;
 };
 
 /* Every pixel of the buffer equals the picture; the first few differences are named. */

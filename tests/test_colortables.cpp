@@ -42,15 +42,8 @@ static const ModeCase kModes[] = {
     {-1, -1, PLAIN},            {INT_MAX, -1, PLAIN},       {INT_MIN, -1, PLAIN},
 };
 
-class ColorTablesTest : public DriverTest {
+class ColorTablesTest : public ModeZeroTest {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        Open(0);
-        W = Width();
-        H = Height();
-    }
     void Pattern()
     {
         for (int y = 0; y < H; y++)
@@ -71,7 +64,6 @@ protected:
             }
         return want;
     }
-    int W = 0, H = 0;
 };
 
 TEST_F(ColorTablesTest, EveryModeFillsThroughItsEntryAndKind)

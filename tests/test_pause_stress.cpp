@@ -2,7 +2,7 @@
  * pause at random. Every frame is either drawn whole or skipped whole, and a pause stored
  * while a scene runs waits for that scene to end. A watchdog ends the program with a message
  * if the frames stop moving, so a lost lock shows within seconds. */
-#include "HostSide.h"
+#include "enginePixels.h"
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -73,15 +73,8 @@ struct FrameReport {
     long nFirstBadFrame = -1;
 };
 
-class PauseStress : public DriverTest {
+class PauseStress : public ModeZeroTest {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        Open(0);
-        W = Width();
-        H = Height();
-    }
     void TearDown() override
     {
         Table().gdiSetPause(0, 0, 0);
@@ -115,7 +108,6 @@ protected:
      * it the flag's unlocked read races the stores, as in a real game. */
     FrameReport Run(bool bChecked);
 
-    int W = 0, H = 0;
 };
 
 FrameReport PauseStress::Run(bool bChecked)

@@ -7,7 +7,7 @@
  * file is opened all the same), VQ_SOAK_MEMORY=off leaves the memory out where a sanitizer
  * keeps freed blocks on purpose. */
 #include "HostSide.h"
-#include "LibrarySymbol.h"
+#include "SpriteLibrary.h"
 #include "ProcessCounts.h"
 #include "SpriteFiles.h"
 #include <algorithm>
@@ -89,45 +89,21 @@ int DrawTextf(int nX, int nY, const char* pszFormat, ...)
 
 /* ---- what the frames draw with ---- */
 
-struct SpriteLibrary {
-    PFNVQCMPLOADSPRITE pfnLoadSprite = LibrarySymbol<PFNVQCMPLOADSPRITE>("VqCmpLoadSprite");
-    PFNVQCMPFREESPRITE pfnFreeSprite = LibrarySymbol<PFNVQCMPFREESPRITE>("VqCmpFreeSprite");
-    PFNVQCMPBINDCEL pfnBindCel = LibrarySymbol<PFNVQCMPBINDCEL>("VqCmpBindCel");
-    PFNVQCMPLOADTILESET pfnLoadTiles = LibrarySymbol<PFNVQCMPLOADTILESET>("VqCmpLoadTileSet");
-    PFNVQCMPFREETILESET pfnFreeTiles = LibrarySymbol<PFNVQCMPFREETILESET>("VqCmpFreeTileSet");
-    PFNVQCMPBINDTILE pfnBindTile = LibrarySymbol<PFNVQCMPBINDTILE>("VqCmpBindTile");
-    PFNVQCMPDECLAREBLENDTABLE pfnDeclare =
-        LibrarySymbol<PFNVQCMPDECLAREBLENDTABLE>("VqCmpDeclareBlendTable");
-    PFNVQCMPFORGETBLENDTABLES pfnForget =
-        LibrarySymbol<PFNVQCMPFORGETBLENDTABLES>("VqCmpForgetBlendTables");
-};
-const SpriteLibrary& Lib()
-{
-    static SpriteLibrary tLib;
-    return tLib;
-}
-
 /* Two full sets of colour tables, so that the record changes under the driver. */
 struct TableSet {
-    std::array<std::unique_ptr<BYTE[]>, CT_ENTRIES> apb;
+    std::unique_ptr<BYTE[]> apb[CT_ENTRIES];
     ColorTables tRecord = {};
     explicit TableSet(unsigned uSeed)
     {
         std::mt19937 rng(uSeed);
-        for (int i = 0; i < CT_ENTRIES; i++) {
-            size_t nSize = i <= CT_BLEND_MODE0 ? BLEND_TABLE_SIZE : REMAP_TABLE_SIZE;
-            apb[i].reset(new BYTE[nSize]);
-            for (size_t k = 0; k < nSize; k++)
-                apb[i][k] = (BYTE)rng();
-            tRecord.apbTables[i] = apb[i].get();
-        }
+        RandomColorTables(rng, apb, tRecord);
     }
     void Use() const
     {
         Drv().gdiSetColorTables(&tRecord);
-        Lib().pfnForget();
+        SpriteLib().pfnForget();
         for (int i = 0; i <= CT_BLEND_MODE0; i++)
-            Lib().pfnDeclare(apb[i].get());
+            SpriteLib().pfnDeclare(apb[i].get());
     }
 };
 
@@ -279,12 +255,14 @@ struct Scene {
         }
         std::vector<BYTE> file = SpriteFile(aCels);
         char szError[160] = "";
-        ptSprite = Lib().pfnLoadSprite(file.data(), (unsigned)file.size(), szError, sizeof szError);
+        ptSprite = SpriteLib().pfnLoadSprite(file.data(), (unsigned)file.size(), szError,
+                                             sizeof szError);
         EXPECT_NE(nullptr, ptSprite) << szError;
         nCels = (int)aCels.size();
         std::vector<BYTE> tiles =
             TileFile({{{0, 0, 0}, {32, 0, 1}, {0, 32, 2}}, {{0, 0, 3}, {32, 32, 0}}}, 4, 3);
-        ptTiles = Lib().pfnLoadTiles(tiles.data(), (unsigned)tiles.size(), szError, sizeof szError);
+        ptTiles = SpriteLib().pfnLoadTiles(tiles.data(), (unsigned)tiles.size(), szError,
+                                           sizeof szError);
         EXPECT_NE(nullptr, ptTiles) << szError;
         nTiles = 2;
         for (int i = 0; i < 256; i++)
@@ -293,9 +271,9 @@ struct Scene {
     ~Scene()
     {
         if (ptSprite)
-            Lib().pfnFreeSprite(ptSprite);
+            SpriteLib().pfnFreeSprite(ptSprite);
         if (ptTiles)
-            Lib().pfnFreeTiles(ptTiles);
+            SpriteLib().pfnFreeTiles(ptTiles);
     }
 
     int Rand(int nLow, int nHigh) { return nLow + (int)(rng() % (unsigned)(nHigh - nLow + 1)); }
@@ -330,7 +308,7 @@ struct Scene {
 
         CelRef tCel;
         for (int i = 0; i < 6; i++) {
-            if (Lib().pfnBindCel(&tCel, ptSprite, Rand(0, nCels - 1)) != 1)
+            if (SpriteLib().pfnBindCel(&tCel, ptSprite, Rand(0, nCels - 1)) != 1)
                 continue;
             int x = Rand(-60, nW + 60), y = Rand(-20, nH + 80);
             switch (i) {
@@ -351,7 +329,7 @@ struct Scene {
         for (auto& t : atLights)
             t.bLight = (BYTE)rng();
         for (int i = 0; i < 3; i++) {
-            if (Lib().pfnBindTile(&tTile, ptTiles, Rand(0, nTiles - 1)) != 1)
+            if (SpriteLib().pfnBindTile(&tTile, ptTiles, Rand(0, nTiles - 1)) != 1)
                 continue;
             int x = Rand(-64, nW), y = Rand(-64, nH), nHalf = Rand(0, 2);
             Drv().gdiDrawTile(&tTile, x, y, 0, nHalf);
@@ -417,7 +395,7 @@ protected:
     void TearDown() override
     {
         Drv().gdiShutdown();
-        Lib().pfnForget();
+        SpriteLib().pfnForget();
         EXPECT_EQ(nTukAtStart, TukLiveBlocks()) << "blocks of the utility library left behind";
     }
     /* One frame: begin with the clear, draw, end, present. A paused frame is skipped. */

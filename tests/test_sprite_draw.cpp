@@ -2,27 +2,11 @@
  * each slot leaves in the back buffer against a per-pixel oracle, the tables read within
  * their sizes, the marker of slot 52 and the nearest palette colour. */
 #include "HostSide.h"
-#include "LibrarySymbol.h"
+#include "SpriteLibrary.h"
 #include "SpriteFiles.h"
 #include <memory>
 
 namespace {
-
-struct Library {
-    PFNVQCMPLOADSPRITE pfnLoad = LibrarySymbol<PFNVQCMPLOADSPRITE>("VqCmpLoadSprite");
-    PFNVQCMPFREESPRITE pfnFree = LibrarySymbol<PFNVQCMPFREESPRITE>("VqCmpFreeSprite");
-    PFNVQCMPBINDCEL pfnBind = LibrarySymbol<PFNVQCMPBINDCEL>("VqCmpBindCel");
-    PFNVQCMPDECLAREBLENDTABLE pfnDeclare =
-        LibrarySymbol<PFNVQCMPDECLAREBLENDTABLE>("VqCmpDeclareBlendTable");
-    PFNVQCMPFORGETBLENDTABLES pfnForget =
-        LibrarySymbol<PFNVQCMPFORGETBLENDTABLES>("VqCmpForgetBlendTables");
-    PFNVQCMPUSEPLAINLOOPS pfnPlain = LibrarySymbol<PFNVQCMPUSEPLAINLOOPS>("VqCmpUsePlainLoops");
-};
-const Library& Lib()
-{
-    static Library tLib;
-    return tLib;
-}
 
 struct Sprite {
     VqCmpSprite* pt = nullptr;
@@ -30,14 +14,15 @@ struct Sprite {
     {
         std::vector<BYTE> file = SpriteFile(cels);
         char szError[160] = "";
-        pt = Lib().pfnLoad(file.data(), (unsigned)file.size(), szError, sizeof szError);
+        pt = SpriteLib().pfnLoadSprite(file.data(), (unsigned)file.size(), szError,
+                                       sizeof szError);
         EXPECT_NE(nullptr, pt) << szError;
     }
-    ~Sprite() { Lib().pfnFree(pt); }
+    ~Sprite() { SpriteLib().pfnFreeSprite(pt); }
     CelRef Cel(int n) const
     {
         CelRef t;
-        EXPECT_EQ(1, Lib().pfnBind(&t, pt, n));
+        EXPECT_EQ(1, SpriteLib().pfnBindCel(&t, pt, n));
         return t;
     }
 };
@@ -52,17 +37,11 @@ protected:
         Open(1);
         std::mt19937 rng(1234);
         ColorTables tTables;
-        for (int i = 0; i < CT_ENTRIES; i++) {
-            size_t nSize = i <= CT_BLEND_MODE0 ? BLEND_TABLE_SIZE : REMAP_TABLE_SIZE;
-            apbTables[i].reset(new BYTE[nSize]);
-            for (size_t k = 0; k < nSize; k++)
-                apbTables[i][k] = (BYTE)rng();
-            tTables.apbTables[i] = apbTables[i].get();
-        }
+        RandomColorTables(rng, apbTables, tTables);
         Table().gdiSetColorTables(&tTables);
-        Lib().pfnForget();
+        SpriteLib().pfnForget();
         for (int i = 0; i <= CT_BLEND_MODE0; i++)
-            ASSERT_EQ(1, Lib().pfnDeclare(apbTables[i].get()));
+            ASSERT_EQ(1, SpriteLib().pfnDeclare(apbTables[i].get()));
         pbOwnRecolor.reset(new BYTE[256]);
         for (int k = 0; k < 256; k++)
             pbOwnRecolor[k] = (BYTE)rng();
@@ -70,8 +49,8 @@ protected:
     }
     void TearDown() override
     {
-        Lib().pfnForget();
-        Lib().pfnPlain(0);
+        SpriteLib().pfnForget();
+        SpriteLib().pfnPlain(0);
         DriverTest::TearDown();
     }
     void Background(std::mt19937& rng)
@@ -166,7 +145,7 @@ TEST_F(SpriteDraw, UnboundOrOutOfRangeCelIsNotDrawn)
 TEST_F(SpriteDraw, EverySlotMatchesTheOracle)
 {
     for (int bPlain : {0, 1}) {
-        Lib().pfnPlain(bPlain);
+        SpriteLib().pfnPlain(bPlain);
         std::mt19937 rng(77 + bPlain);
         for (int nRound = 0; nRound < 400; nRound++) {
             TestCel c = RandomCel(rng, nRound % 10 == 0 ? 300 : 70);
@@ -288,7 +267,7 @@ TEST_F(SpriteDraw, UndeclaredModeTableIsReadAsARemapOfTheDestination)
 {
     /* Only 256 bytes of a table the library was not told about are read: this one is the
      * blend table of mode 0, but forgotten. */
-    Lib().pfnForget();
+    SpriteLib().pfnForget();
     std::mt19937 rng(5);
     TestCel c = RandomCel(rng, 60);
     Sprite tSprite({c});

@@ -2,7 +2,7 @@
  * with a reason, reading nothing past their end (every case is an exact-size heap copy, so a
  * read past it is a sanitizer error). */
 #include "HostSide.h"
-#include "LibrarySymbol.h"
+#include "SpriteLibrary.h"
 #include "SpriteFiles.h"
 #include "VqCMP.h"
 #include <algorithm>
@@ -10,30 +10,6 @@
 #include <initializer_list>
 
 namespace {
-
-struct Loaders {
-    PFNVQCMPLOADSPRITE pfnLoadSprite = LibrarySymbol<PFNVQCMPLOADSPRITE>("VqCmpLoadSprite");
-    PFNVQCMPFREESPRITE pfnFreeSprite = LibrarySymbol<PFNVQCMPFREESPRITE>("VqCmpFreeSprite");
-    PFNVQCMPSPRITECELCOUNT pfnCelCount =
-        LibrarySymbol<PFNVQCMPSPRITECELCOUNT>("VqCmpSpriteCelCount");
-    PFNVQCMPSPRITEPALETTE pfnPalette = LibrarySymbol<PFNVQCMPSPRITEPALETTE>("VqCmpSpritePalette");
-    PFNVQCMPLOADSPRITEFILE pfnLoadSpriteFile =
-        LibrarySymbol<PFNVQCMPLOADSPRITEFILE>("VqCmpLoadSpriteFile");
-    PFNVQCMPREMAPSPRITE pfnRemapSprite = LibrarySymbol<PFNVQCMPREMAPSPRITE>("VqCmpRemapSprite");
-    PFNVQCMPBINDCEL pfnBindCel = LibrarySymbol<PFNVQCMPBINDCEL>("VqCmpBindCel");
-    PFNVQCMPLOADTILESET pfnLoadTiles = LibrarySymbol<PFNVQCMPLOADTILESET>("VqCmpLoadTileSet");
-    PFNVQCMPFREETILESET pfnFreeTiles = LibrarySymbol<PFNVQCMPFREETILESET>("VqCmpFreeTileSet");
-    PFNVQCMPTILECOUNT pfnTileCount = LibrarySymbol<PFNVQCMPTILECOUNT>("VqCmpTileCount");
-    decltype(&VqCmpPrepareCel) pfnPrepareCel =
-        LibraryOperation<decltype(&VqCmpPrepareCel)>("VqCmpPrepareCel", 10055);
-    decltype(&VqCmpDrawCel) pfnDrawCel =
-        LibraryOperation<decltype(&VqCmpDrawCel)>("VqCmpDrawCel", 10033);
-};
-const Loaders& L()
-{
-    static Loaders t;
-    return t;
-}
 
 /* Loads from an exact-size copy with one of the two decoders; returns the reason of a
  * refusal, "" when accepted. */
@@ -54,11 +30,11 @@ std::string Refusal(const std::vector<BYTE>& file,
 }
 std::string SpriteRefusal(const std::vector<BYTE>& file)
 {
-    return Refusal(file, L().pfnLoadSprite, L().pfnFreeSprite);
+    return Refusal(file, SpriteLib().pfnLoadSprite, SpriteLib().pfnFreeSprite);
 }
 std::string TileRefusal(const std::vector<BYTE>& file)
 {
-    return Refusal(file, L().pfnLoadTiles, L().pfnFreeTiles);
+    return Refusal(file, SpriteLib().pfnLoadTiles, SpriteLib().pfnFreeTiles);
 }
 
 std::vector<TestCel> SomeCels()
@@ -92,12 +68,13 @@ TEST(SpriteFormat, WellFormedFileLoadsWithItsCelsAndPalette)
         abPalette[i] = (BYTE)(i * 5);
     std::vector<BYTE> file = SpriteFile(SomeCels(), abPalette);
     char szError[160] = "";
-    VqCmpSprite* pt = L().pfnLoadSprite(file.data(), (unsigned)file.size(), szError, sizeof szError);
+    VqCmpSprite* pt = SpriteLib().pfnLoadSprite(file.data(), (unsigned)file.size(), szError,
+                                                 sizeof szError);
     ASSERT_NE(nullptr, pt) << szError;
-    EXPECT_EQ(4, L().pfnCelCount(pt));
-    ASSERT_NE(nullptr, L().pfnPalette(pt));
-    EXPECT_EQ(0, memcmp(abPalette, L().pfnPalette(pt), 768));
-    L().pfnFreeSprite(pt);
+    EXPECT_EQ(4, SpriteLib().pfnCelCount(pt));
+    ASSERT_NE(nullptr, SpriteLib().pfnPalette(pt));
+    EXPECT_EQ(0, memcmp(abPalette, SpriteLib().pfnPalette(pt), 768));
+    SpriteLib().pfnFreeSprite(pt);
 }
 
 TEST(SpriteFormat, EveryTruncationIsRefused)
@@ -183,16 +160,16 @@ TEST(SpriteFormat, RandomBytesNeverCrashAndAreMostlyRefused)
 TEST(SpriteFormat, MissingFileIsReportedAndRefused)
 {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(nullptr, L().pfnLoadSpriteFile(TempPath("no-such-sprite.vqs").c_str()));
+    EXPECT_EQ(nullptr, SpriteLib().pfnLoadSpriteFile(TempPath("no-such-sprite.vqs").c_str()));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("no-such-sprite"));
 }
 
 TEST(SpriteFormat, NullDataIsRefused)
 {
     char szError[160] = "";
-    EXPECT_EQ(nullptr, L().pfnLoadSprite(nullptr, 100, szError, sizeof szError));
+    EXPECT_EQ(nullptr, SpriteLib().pfnLoadSprite(nullptr, 100, szError, sizeof szError));
     EXPECT_STRNE("", szError);
-    EXPECT_EQ(nullptr, L().pfnLoadTiles(nullptr, 100, szError, sizeof szError));
+    EXPECT_EQ(nullptr, SpriteLib().pfnLoadTiles(nullptr, 100, szError, sizeof szError));
 }
 
 std::vector<BYTE> SomeTiles()
@@ -267,19 +244,19 @@ std::vector<BYTE> SharedRowSprite(unsigned nSecondRow, std::initializer_list<BYT
 std::vector<BYTE> RemappedAndDrawn(const std::vector<BYTE>& file, const BYTE* pbMap)
 {
     char szError[160] = "";
-    VqCmpSprite* pt = L().pfnLoadSprite(file.data(), (unsigned)file.size(), szError,
+    VqCmpSprite* pt = SpriteLib().pfnLoadSprite(file.data(), (unsigned)file.size(), szError,
                                         sizeof szError);
     EXPECT_NE(nullptr, pt) << szError;
     std::vector<BYTE> buffer(16, 0xEE);
     if (!pt)
         return buffer;
-    L().pfnRemapSprite(pt, pbMap);
+    SpriteLib().pfnRemapSprite(pt, pbMap);
     CelRef tCel;
-    EXPECT_EQ(1, L().pfnBindCel(&tCel, pt, 0));
-    EXPECT_EQ(1, L().pfnPrepareCel(&tCel, 0, 1));
-    EXPECT_EQ(1, L().pfnDrawCel(&tCel, 1, 3, 0, 4, buffer.data(), 4, 4, nullptr, nullptr,
+    EXPECT_EQ(1, SpriteLib().pfnBindCel(&tCel, pt, 0));
+    EXPECT_EQ(1, SpriteLib().pfnPrepareCel(&tCel, 0, 1));
+    EXPECT_EQ(1, SpriteLib().pfnDrawCel(&tCel, 1, 3, 0, 4, buffer.data(), 4, 4, nullptr, nullptr,
                                 nullptr));
-    L().pfnFreeSprite(pt);
+    SpriteLib().pfnFreeSprite(pt);
     return buffer;
 }
 

@@ -1,22 +1,10 @@
 /* Tiles from a tile file through the table, end to end: the stand-in fills the record from
  * the tile the host bound, and the host's routines get each visible block's own image. */
 #include "HostSide.h"
-#include "LibrarySymbol.h"
+#include "SpriteLibrary.h"
 #include "SpriteFiles.h"
 
 namespace {
-
-struct TileLib {
-    PFNVQCMPLOADTILESET pfnLoad = LibrarySymbol<PFNVQCMPLOADTILESET>("VqCmpLoadTileSet");
-    PFNVQCMPFREETILESET pfnFree = LibrarySymbol<PFNVQCMPFREETILESET>("VqCmpFreeTileSet");
-    PFNVQCMPBINDTILE pfnBind = LibrarySymbol<PFNVQCMPBINDTILE>("VqCmpBindTile");
-    PFNVQCMPTILECOUNT pfnCount = LibrarySymbol<PFNVQCMPTILECOUNT>("VqCmpTileCount");
-};
-const TileLib& T()
-{
-    static TileLib t;
-    return t;
-}
 
 struct Seen {
     int nX, nY;
@@ -59,16 +47,17 @@ TEST_F(TileDraw, BoundTileHandsEachVisibleBlockItsImage)
     std::vector<BYTE> file = TileFile(tiles, 3, 17);
     size_t nImages = file.size() - 3 * 1024;
     char szError[160] = "";
-    VqCmpTileSet* ptSet = T().pfnLoad(file.data(), (unsigned)file.size(), szError, sizeof szError);
+    VqCmpTileSet* ptSet =
+        SpriteLib().pfnLoadTiles(file.data(), (unsigned)file.size(), szError, sizeof szError);
     ASSERT_NE(nullptr, ptSet) << szError;
-    EXPECT_EQ(3, T().pfnCount(ptSet));
+    EXPECT_EQ(3, SpriteLib().pfnTileCount(ptSet));
     auto Image = [&](int n) {
         return std::vector<BYTE>(file.begin() + nImages + 1024 * n,
                                  file.begin() + nImages + 1024 * (n + 1));
     };
 
     TileRecord tTile = {};
-    ASSERT_EQ(1, T().pfnBind(&tTile, ptSet, 0));
+    ASSERT_EQ(1, SpriteLib().pfnBindTile(&tTile, ptSet, 0));
     EXPECT_EQ(1, Table().gdiDrawTile(&tTile, 100, 200, 0, 0));
     ASSERT_EQ(3u, gSeen.size());
     EXPECT_EQ(3, tTile.nBlocks);
@@ -81,9 +70,9 @@ TEST_F(TileDraw, BoundTileHandsEachVisibleBlockItsImage)
 
     /* Tile 1 has no blocks; of tile 2 only the second block lies in the right half. */
     gSeen.clear();
-    ASSERT_EQ(1, T().pfnBind(&tTile, ptSet, 1));
+    ASSERT_EQ(1, SpriteLib().pfnBindTile(&tTile, ptSet, 1));
     EXPECT_EQ(0, Table().gdiDrawTile(&tTile, 100, 200, 0, 0));
-    ASSERT_EQ(1, T().pfnBind(&tTile, ptSet, 2));
+    ASSERT_EQ(1, SpriteLib().pfnBindTile(&tTile, ptSet, 2));
     LightRow atRow[40] = {};
     for (int i = 0; i < 40; i++)
         atRow[i].bLight = (BYTE)(10 * i);
@@ -94,22 +83,22 @@ TEST_F(TileDraw, BoundTileHandsEachVisibleBlockItsImage)
     /* Offset 500 is column 15 of the row. */
     EXPECT_EQ(170u, gSeen[0].adwLights[0]);
     EXPECT_EQ(180u, gSeen[0].adwLights[1]);
-    T().pfnFree(ptSet);
+    SpriteLib().pfnFreeTiles(ptSet);
 }
 
 TEST_F(TileDraw, UnboundOrOutOfRangeTileIsNotReady)
 {
     std::vector<BYTE> file = TileFile({{{0, 0, 0}}}, 1, 3);
-    VqCmpTileSet* ptSet = T().pfnLoad(file.data(), (unsigned)file.size(), nullptr, 0);
+    VqCmpTileSet* ptSet = SpriteLib().pfnLoadTiles(file.data(), (unsigned)file.size(), nullptr, 0);
     ASSERT_NE(nullptr, ptSet);
     TileRecord tNone = {};
     TileRecord tPast = {};
-    EXPECT_EQ(0, T().pfnBind(&tPast, ptSet, 1));
+    EXPECT_EQ(0, SpriteLib().pfnBindTile(&tPast, ptSet, 1));
     LightRow atRow[4] = {};
     for (TileRecord* pt : {&tNone, &tPast}) {
         EXPECT_EQ(0, Table().gdiDrawTile(pt, 100, 100, 0, 0));
         EXPECT_EQ(0, Table().gdiDrawTileLit(pt, 100, 100, atRow, 0));
     }
     EXPECT_TRUE(gSeen.empty());
-    T().pfnFree(ptSet);
+    SpriteLib().pfnFreeTiles(ptSet);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 #include "gdiInternal.h"
 #include "gdiModes.h"
+#include "unitBuffers.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ std::vector<RGBQUAD> RandomQuads(std::mt19937& rng)
 
 std::vector<const CaptureKernel*> RunnableKernels()
 {
-    std::vector<const CaptureKernel*> a;
-    for (const CaptureKernel& k : gdiCaptureKernels())
-        if (k.pfnRuns())
-            a.push_back(&k);
-    return a;
+    return RunnableOf(gdiCaptureKernels());
 }
 
 /* Runs the kernel into an area with guard bytes on both sides and compares with the plain
@@ -120,32 +117,22 @@ TEST(CaptureKernels, EveryPaletteValueInEveryLane)
  * life of the object. */
 class OwnFrame {
 public:
-    OwnFrame(int nWidth, int nHeight, std::mt19937& rng)
-        : ab((size_t)nWidth * nHeight), pbSaved(gpbOffscreenBuffer), nSavedWidth(gnBufferWidth),
-          nSavedHeight(gnBufferHeight)
+    OwnFrame(int nWidth, int nHeight, std::mt19937& rng) : buf(nWidth, nHeight, 0), ab(buf.ab)
     {
         memcpy(aSavedQuads, gRgbQuads, sizeof aSavedQuads);
         for (BYTE& b : ab)
             b = (BYTE)rng();
         for (RGBQUAD& q : gRgbQuads)
             q = {(BYTE)rng(), (BYTE)rng(), (BYTE)rng(), (BYTE)rng()};
-        gpbOffscreenBuffer = ab.data();
-        gnBufferWidth = nWidth;
-        gnBufferHeight = nHeight;
     }
-    ~OwnFrame()
-    {
-        gpbOffscreenBuffer = pbSaved;
-        gnBufferWidth = nSavedWidth;
-        gnBufferHeight = nSavedHeight;
-        memcpy(gRgbQuads, aSavedQuads, sizeof aSavedQuads);
-    }
-    std::vector<BYTE> ab;
+    ~OwnFrame() { memcpy(gRgbQuads, aSavedQuads, sizeof aSavedQuads); }
 
 private:
-    BYTE* pbSaved;
-    int nSavedWidth, nSavedHeight;
+    OwnBuffer buf;
     RGBQUAD aSavedQuads[256];
+
+public:
+    std::vector<BYTE>& ab; // the frame's pixels
 };
 
 /* Through the table, in every display mode's size and in odd ones: the whole frame, rows

@@ -9,33 +9,7 @@
 #include "gdiInternal.h"
 #include "gdiEngine.h"
 #include "engineOracle.h"
-
-/* Points the driver's back buffer at a block of the test's for the life of the object. */
-class OwnBuffer {
-public:
-    OwnBuffer(int nWidth, int nHeight, BYTE bFill)
-        : ab((size_t)nWidth * nHeight, bFill), pbSaved(gpbOffscreenBuffer),
-          nSavedWidth(gnBufferWidth), nSavedHeight(gnBufferHeight)
-    {
-        gpbOffscreenBuffer = ab.data();
-        gnBufferWidth = nWidth;
-        gnBufferHeight = nHeight;
-    }
-    ~OwnBuffer()
-    {
-        gpbOffscreenBuffer = pbSaved;
-        gnBufferWidth = nSavedWidth;
-        gnBufferHeight = nSavedHeight;
-    }
-    BYTE* Data() { return ab.data(); }
-    int Width() const { return gnBufferWidth; }
-    int Height() const { return gnBufferHeight; }
-    std::vector<BYTE> ab;
-
-private:
-    BYTE* pbSaved;
-    int nSavedWidth, nSavedHeight;
-};
+#include "unitBuffers.h"
 
 static const BYTE kSentinel = 0x5C;
 static const BYTE kPainted = 0xA7;

@@ -11,16 +11,13 @@
 #include <gtest/gtest.h>
 #include "gdiCpu.h"
 #include "gdiInternal.h"
+#include "unitBuffers.h"
 
 namespace {
 
 std::vector<const KernelSet*> RunnableSets()
 {
-    std::vector<const KernelSet*> sets;
-    for (const KernelSet& t : gdiKernelSets())
-        if (t.pfnRuns())
-            sets.push_back(&t);
-    return sets;
+    return RunnableOf(gdiKernelSets());
 }
 
 /* A w x h rectangle nPitch bytes a row, whose first pixel lies nOffset bytes past a 64-byte
@@ -47,6 +44,8 @@ std::string Where(const KernelSet* pt, int w, int h, int nPitch, int nOffset)
     return std::string(pt->pszName) + ": " + std::to_string(w) + " x " + std::to_string(h) +
            ", pitch " + std::to_string(nPitch) + ", first byte at +" + std::to_string(nOffset);
 }
+
+constexpr int kOffsets[] = {0, 1, 7, 16, 31, 33, 63};
 
 class Kernels : public ::testing::Test {
 protected:
@@ -92,9 +91,22 @@ protected:
         pt->pfnFill(dst.View(), bColor);
         ASSERT_EQ(want, dst.ab) << "colour " << (int)bColor << ", " << Where(pt, w, h, nPitch, nOffset);
     }
-};
 
-constexpr int kOffsets[] = {0, 1, 7, 16, 31, 33, 63};
+    /* A check of every runnable set at widths 0 to 200, every offset, one and three rows, rows
+     * packed and a random pitch wider than the row; stops at the first fatal failure. */
+    template <class Check> void AtEveryWidthAndAlignment(Check check)
+    {
+        for (const KernelSet* pt : RunnableSets())
+            for (int w = 0; w <= 200; w++)
+                for (int nOffset : kOffsets)
+                    for (int h : {1, 3}) {
+                        check(pt, w, h, w, nOffset);
+                        check(pt, w, h, w + 1 + (int)(rng() % 70), nOffset);
+                        if (HasFatalFailure())
+                            return;
+                    }
+    }
+};
 
 /* The check of the processor against the compiler's own, bit by bit. */
 TEST(KernelChoice, FeaturesAgreeWithTheCompilersCheck)
@@ -129,29 +141,13 @@ TEST(KernelChoice, TheWidestSetThatRunsUnlessToldOtherwise)
 
 TEST_F(Kernels, RemapAtEveryWidthAndAlignment)
 {
-    for (const KernelSet* pt : RunnableSets())
-        for (int w = 0; w <= 200; w++)
-            for (int nOffset : kOffsets)
-                for (int h : {1, 3}) {
-                    CheckRemap(pt, w, h, w, nOffset);
-                    CheckRemap(pt, w, h, w + 1 + (int)(rng() % 70), nOffset);
-                    if (HasFatalFailure())
-                        return;
-                }
+    AtEveryWidthAndAlignment([this](auto... a) { CheckRemap(a...); });
 }
 
 /* Rows, and rows a pitch apart that make one run of up to 600 bytes. */
 TEST_F(Kernels, FillAtEveryWidthAndAlignment)
 {
-    for (const KernelSet* pt : RunnableSets())
-        for (int w = 0; w <= 200; w++)
-            for (int nOffset : kOffsets)
-                for (int h : {1, 3}) {
-                    CheckFill(pt, w, h, w, nOffset);
-                    CheckFill(pt, w, h, w + 1 + (int)(rng() % 70), nOffset);
-                    if (HasFatalFailure())
-                        return;
-                }
+    AtEveryWidthAndAlignment([this](auto... a) { CheckFill(a...); });
 }
 
 /* The shapes of the frame: the clear's one run, the full plain fill's rows one short of the

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -88,5 +90,19 @@ protected:
     HWND hWnd = nullptr;
     bool bOpen = false;
 };
+
+/* A full set of colour tables of random bytes, each of its own size, and the record pointing
+ * at them. */
+inline void RandomColorTables(std::mt19937& rng, std::unique_ptr<BYTE[]> (&apb)[CT_ENTRIES],
+                              ColorTables& tRecord)
+{
+    for (int i = 0; i < CT_ENTRIES; i++) {
+        size_t nSize = i <= CT_BLEND_MODE0 ? BLEND_TABLE_SIZE : REMAP_TABLE_SIZE;
+        apb[i].reset(new BYTE[nSize]);
+        for (size_t k = 0; k < nSize; k++)
+            apb[i][k] = (BYTE)rng();
+        tRecord.apbTables[i] = apb[i].get();
+    }
+}
 
 #endif
