@@ -418,36 +418,36 @@ static std::vector<BYTE> ExpectedPlain(BYTE bColor)
     return ab;
 }
 
-static void BenchFillRect()
+/* A full-buffer plain fill through a slot: the fill's colour in, what it got wrong out. */
+using PlainFill = std::string (*)(BYTE bColor);
+
+static std::string FillRectSlot(BYTE bColor)
 {
-    Group g;
-    g.sName = "plain fill, full buffer (slot 44)";
-    g.fPixels = static_cast<double>(gnWidth - 1) * (gnHeight - 1);
-    ScrambleBuffer(3);
-    std::vector<BYTE> abExpected = ExpectedPlain(0x2a);
     RECT rc = {0, 0, gnWidth, gnHeight};
-    gpFuncs->gdiFillRect(&rc, 0x2a);
-    g.sWrong = CompareFrames(abExpected, "fill");
-    if (g.sWrong.empty() && (rc.left || rc.top || rc.right != gnWidth - 1 || rc.bottom != gnHeight - 1))
-        g.sWrong = "clipped RECT not written back";
-    g.fnDriver = [] {
-        RECT rcCall = {0, 0, gnWidth, gnHeight};
-        gpFuncs->gdiFillRect(&rcCall, 0x2b);
-    };
-    AddStoreLoops(g, FillRows());
-    RunGroup(g, JudgeAgainstStores);
+    gpFuncs->gdiFillRect(&rc, bColor);
+    if (rc.left || rc.top || rc.right != gnWidth - 1 || rc.bottom != gnHeight - 1)
+        return "clipped RECT not written back";
+    return "";
 }
 
-static void BenchFillRectModePlain()
+static std::string FillRectModePlain(BYTE bColor)
+{
+    gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, bColor, 5);
+    return "";
+}
+
+static void BenchPlainFill(const char* pszName, unsigned uSeed, BYTE bColor, PlainFill pfnFill)
 {
     Group g;
-    g.sName = "plain fill, full buffer (slot 46, mode 5)";
+    g.sName = pszName;
     g.fPixels = static_cast<double>(gnWidth - 1) * (gnHeight - 1);
-    ScrambleBuffer(4);
-    std::vector<BYTE> abExpected = ExpectedPlain(0x3c);
-    gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, 0x3c, 5);
+    ScrambleBuffer(uSeed);
+    std::vector<BYTE> abExpected = ExpectedPlain(bColor);
+    std::string sCall = pfnFill(bColor);
     g.sWrong = CompareFrames(abExpected, "fill");
-    g.fnDriver = [] { gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, 0x3d, 5); };
+    if (g.sWrong.empty())
+        g.sWrong = sCall;
+    g.fnDriver = [=] { pfnFill(bColor + 1); };
     AddStoreLoops(g, FillRows());
     RunGroup(g, JudgeAgainstStores);
 }
@@ -778,8 +778,8 @@ static Picture ReadBmp(const std::string& sPath)
     return p;
 }
 
-/* Each of the picture's colours onto the game's palette, by the sprite library's match. */
-static std::string RemapFor(const Picture& p, BYTE* pbRemap)
+/* Each of the picture's colours onto the palette, by the sprite library's match. */
+static std::string RemapFor(const Picture& p, const PALETTEENTRY* pPalette, BYTE* pbRemap)
 {
     HMODULE h = LoadLibraryA("VqCMP.dll");
     auto pfnNearest = reinterpret_cast<int(__cdecl*)(const PALETTEENTRY*, int, int, int, int)>(
@@ -788,14 +788,16 @@ static std::string RemapFor(const Picture& p, BYTE* pbRemap)
         return "no VqCMP.dll with its colour match";
     for (int i = 0; i < 256; i++)
         pbRemap[i] = static_cast<BYTE>(
-            pfnNearest(gaPalette, 256, p.abRgb[i][0], p.abRgb[i][1], p.abRgb[i][2]));
+            pfnNearest(pPalette, 256, p.abRgb[i][0], p.abRgb[i][1], p.abRgb[i][2]));
     return "";
 }
 
 /* A movie or the banner opened through slot 16 and copied by slot 17. The timed updates
  * copy the frame already decoded: the movie's next frame is not due for 1000 s. The first
  * copy is checked against the picture decoded on the bench's side, remapped onto the
- * palette; the references remap the same rectangle of the back buffer in place. */
+ * palette; the references remap the same rectangle of the back buffer in place. The palette
+ * is the picture's own colours in reverse order meanwhile, so that distinct colours of the
+ * picture stay distinct in the copy and a misplaced pixel shows. */
 static void BenchPictureCopy(const char* pszName, const std::string& sPath, char chKind,
                              const Picture& p)
 {
@@ -803,7 +805,10 @@ static void BenchPictureCopy(const char* pszName, const std::string& sPath, char
     g.sName = pszName;
     g.fPixels = static_cast<double>(p.nWidth) * p.nHeight;
     BYTE abRemap[256];
-    g.sWrong = p.sWhy.empty() ? RemapFor(p, abRemap) : p.sWhy;
+    PALETTEENTRY aPalette[256];
+    for (int i = 0; i < 256; i++)
+        aPalette[255 - i] = {p.abRgb[i][0], p.abRgb[i][1], p.abRgb[i][2], 0};
+    g.sWrong = p.sWhy.empty() ? RemapFor(p, aPalette, abRemap) : p.sWhy;
     if (g.sWrong.empty() && (p.nWidth > gnWidth || p.nHeight > gnHeight))
         g.sWrong = "the picture is larger than the buffer";
     if (!g.sWrong.empty()) {
@@ -821,6 +826,7 @@ static void BenchPictureCopy(const char* pszName, const std::string& sPath, char
     for (int y = 0; y < p.nHeight; y++)
         for (int x = 0; x < p.nWidth; x++)
             abExpected[(r.pb - gpbBuffer) + y * gnWidth + x] = abRemap[p.ab[y * p.nWidth + x]];
+    gpFuncs->gdiSetPalette(aPalette);
     gpFuncs->gdiMovieOpen(sPath.c_str(), &tMovie, chKind);
     if (tMovie.chKind != chKind) {
         g.sWrong = "slot 16 did not open " + sPath;
@@ -835,6 +841,7 @@ static void BenchPictureCopy(const char* pszName, const std::string& sPath, char
     if (g.sWrong.empty() && chKind == 's' && !tMovie.pSmack)
         printf("  WRONG RESULT: the movie ended while it was timed\n"), gbAllCorrect = false;
     gpFuncs->gdiMovieClose(&tMovie);
+    gpFuncs->gdiSetPalette(gaPalette);
 }
 
 static void BenchMovieCopy()
@@ -1005,8 +1012,8 @@ int main(int argc, char** argv)
 
     BenchClearWhole();
     BenchSceneClear();
-    BenchFillRect();
-    BenchFillRectModePlain();
+    BenchPlainFill("plain fill, full buffer (slot 44)", 3, 0x2a, FillRectSlot);
+    BenchPlainFill("plain fill, full buffer (slot 46, mode 5)", 4, 0x3c, FillRectModePlain);
     BenchRemap();
     BenchBlend("blend fill, full buffer (slot 46, mode 0)", gabBlend[2].data(), 0x57, -1);
     BenchBlend("blend fill, full buffer (slot 47, alpha 100)", gabBlend[1].data(), 0x58, 100);

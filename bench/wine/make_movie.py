@@ -24,9 +24,12 @@ def write_bmp(path, pixels, palette):
 
 def main():
     smkenc, out = sys.argv[1], sys.argv[2]
-    # Every one of the 256 colours used and unlike the others, in diagonal bands with a
-    # checker inside them, so that a wrong row, column or colour shows in the copy.
-    palette = [(i, (i * 7) & 255, 255 - i) for i in range(256)]
+    # Every one of the 256 colours used and unlike the others even at 6 bits a channel, in
+    # diagonal bands with a checker inside them, so that a wrong row, column or colour shows
+    # in the copy.
+    def level(v6):
+        return v6 << 2 | v6 >> 4
+    palette = [(level(i & 63), level((i >> 6) * 16 + 5), level(63 - (i & 63))) for i in range(256)]
     pixels = [[((x + y) // 3 + ((x // 8 + y // 8) & 1) * 128) & 255 for x in range(W)]
               for y in range(H)]
     with tempfile.TemporaryDirectory() as tmp:
