@@ -155,7 +155,7 @@ int __cdecl TimedPresent()
         gptTimes->afPresent.push_back(fPresent);
         gptTimes->nCalls += gnCalls;
         for (int i = 0; i < DRIVER_SLOTS; i++) {
-            gptTimes->afSlotSeconds[i] += static_cast<double>(ganSlotTicks[i]) * gfTick;
+            gptTimes->aafSlot[i].push_back(static_cast<double>(ganSlotTicks[i]) * gfTick);
             gptTimes->anSlotCalls[i] += ganSlotCalls[i];
         }
     } else if (gbDrawn) {
@@ -236,6 +236,12 @@ SceneTimes TimeGameScene(int nMode, int nFrames, const char* pszAssets, const ch
     LARGE_INTEGER liFreq;
     QueryPerformanceFrequency(&liFreq);
     gfTick = 1.0 / static_cast<double>(liFreq.QuadPart);
+    /* Each timed call reads the timer twice: what that adds to a frame is its calls times
+     * this. */
+    int64_t t0 = Now();
+    for (int i = 0; i < 10000; i++)
+        Now();
+    tTimes.fTimerRead = static_cast<double>(Now() - t0) * gfTick / 10001;
     DemoLibraries tLibs = {};
     if (!DemoBindLibraries(tLibs)) {
         tTimes.sWrong = "the demo cannot reach the libraries";

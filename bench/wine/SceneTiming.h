@@ -10,8 +10,9 @@ struct SceneTimes {
     std::vector<double> afPresent;  /* seconds per frame in slot 8 */
     int nFramesOther = 0;           /* frames in another display mode, not kept */
     int nCalls = 0;                 /* driver calls timed inside the kept frames */
-    double afSlotSeconds[54] = {};  /* the kept frames' drawing by slot, host routines out */
+    std::vector<double> aafSlot[54]; /* per kept frame, by slot: its drawing, host's out */
     int anSlotCalls[54] = {};
+    double fTimerRead = 0;          /* seconds one reading of the timer takes */
     std::string sWrong;             /* empty when the scene ran to its end */
 };
 

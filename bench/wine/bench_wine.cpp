@@ -15,6 +15,7 @@
  * keeps choosing its own. */
 #include <windows.h>
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,20 +246,29 @@ static void PrintColumns()
            "drv/ref", "target");
 }
 
+/* ns per pixel, or "-" for work that is not counted in pixels. */
+static std::string NsPerPixel(double fSeconds, double fPixels)
+{
+    char sz[32] = "-";
+    if (fPixels > 0)
+        snprintf(sz, sizeof sz, "%.4f", fSeconds / fPixels * 1e9);
+    return sz;
+}
+
 static void PrintGroup(const Group& g)
 {
-    double fNsPx = g.fPixels > 0 ? g.tDriver.fMin / g.fPixels * 1e9 : 0;
     std::string sVerdict;
     if (!g.sWrong.empty())
         sVerdict = "WRONG RESULT: " + g.sWrong;
     else if (!g.sTarget.empty())
         sVerdict = g.sTarget + (g.bMet ? ": met" : ": NOT met");
-    printf("%-46s %11s %11s %8.4f %8s  %s\n", g.sName.c_str(), Duration(g.tDriver.fMin).c_str(),
-           Duration(g.tDriver.fMedian).c_str(), fNsPx, "", sVerdict.c_str());
+    printf("%-46s %11s %11s %8s %8s  %s\n", g.sName.c_str(), Duration(g.tDriver.fMin).c_str(),
+           Duration(g.tDriver.fMedian).c_str(), NsPerPixel(g.tDriver.fMin, g.fPixels).c_str(), "",
+           sVerdict.c_str());
     for (const Entry& e : g.aRefs) {
         double fRatio = e.t.fMin > 0 ? g.tDriver.fMin / e.t.fMin : 0;
-        printf("  %-44s %11s %11s %8.4f %7.2fx\n", e.sName.c_str(), Duration(e.t.fMin).c_str(),
-               Duration(e.t.fMedian).c_str(), e.t.fMin / g.fPixels * 1e9, fRatio);
+        printf("  %-44s %11s %11s %8s %7.2fx\n", e.sName.c_str(), Duration(e.t.fMin).c_str(),
+               Duration(e.t.fMedian).c_str(), NsPerPixel(e.t.fMin, g.fPixels).c_str(), fRatio);
     }
     if (!g.sWrong.empty())
         gbAllCorrect = false;
@@ -649,6 +659,63 @@ struct OwnSection {
     }
 };
 
+static void DriverText(int nX, int nY, const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    gpFuncs->gdiDrawText(nX, nY, pszFormat, args);
+    va_end(args);
+}
+
+/* One line of the scene's text (slot 50), beside the platform's steps that the driver
+ * takes for it: a memory DC of the screen, the bitmap and the font selected, DrawTextA. */
+static void BenchText()
+{
+    Group g;
+    g.sName = "text, one line (slot 50)";
+    static const char szLine[] = "Ana the Courier";
+    const int nX = 72, nY = 16;
+    /* The text's index in the buffer may be the background's: a second background shows it. */
+    size_t nFirst = FrameBytes(), nLast = 0;
+    for (BYTE bBack : {0x5a, 0xa5}) {
+        memset(gpbBuffer, bBack, FrameBytes());
+        DriverText(nX, nY, szLine);
+        for (size_t i = 0; i < FrameBytes(); i++)
+            if (gpbBuffer[i] != bBack) {
+                nFirst = std::min(nFirst, i);
+                nLast = i;
+            }
+    }
+    if (nFirst == FrameBytes())
+        g.sWrong = "no pixel drawn";
+    else if (nFirst < static_cast<size_t>(nY) * gnWidth || nLast >= static_cast<size_t>(nY + 20) * gnWidth)
+        g.sWrong = "pixels outside the line's rows";
+    g.fPixels = 0;
+    g.fnDriver = [] { DriverText(nX, nY, szLine); };
+    OwnSection section(gnWidth, gnHeight);
+    HFONT hFont = CreateFontA(10, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0,
+                              FIXED_PITCH, "Courier");
+    if (section.pbBits && hFont)
+        g.aRefs.push_back({"platform: same steps, bench's own section", [&] {
+                               HDC hdcScreen = GetDC(nullptr);
+                               HDC hdcMem = CreateCompatibleDC(hdcScreen);
+                               HGDIOBJ hOldBitmap = SelectObject(hdcMem, section.hBitmap);
+                               HGDIOBJ hOldFont = SelectObject(hdcMem, hFont);
+                               SetTextColor(hdcMem, RGB(255, 255, 255));
+                               SetBkColor(hdcMem, RGB(0, 0, 0));
+                               SetBkMode(hdcMem, TRANSPARENT);
+                               RECT rc = {nX, nY, gnWidth, gnHeight};
+                               DrawTextA(hdcMem, szLine, -1, &rc, 0);
+                               SelectObject(hdcMem, hOldFont);
+                               SelectObject(hdcMem, hOldBitmap);
+                               DeleteDC(hdcMem);
+                               ReleaseDC(nullptr, hdcScreen);
+                           }});
+    RunGroup(g);
+    if (hFont)
+        DeleteObject(hFont);
+}
+
 static void BenchPresent(HWND hWnd)
 {
     Group g;
@@ -893,21 +960,27 @@ static void BenchDemoFrame(int nMode)
     printf("  %-44s %11s %11s %8.4f %7.2fx\n", "present of the same frames (slot 8)",
            Duration(tPresent.fMin).c_str(), Duration(tPresent.fMedian).c_str(),
            tPresent.fMin / fPixels * 1e9, tDraw.fMin / tPresent.fMin);
-    /* Where the drawing goes: the slots that take most of it, mean per frame. */
+    /* Where the drawing goes: the slots that take most of it, median per frame. */
+    double afSlotMedian[DRIVER_SLOTS];
     int aiSlots[DRIVER_SLOTS];
-    for (int i = 0; i < DRIVER_SLOTS; i++)
+    for (int i = 0; i < DRIVER_SLOTS; i++) {
+        std::vector<double> af = Sorted(t.aafSlot[i]);
+        afSlotMedian[i] = af.empty() ? 0 : af[af.size() / 2];
         aiSlots[i] = i;
+    }
     std::sort(aiSlots, aiSlots + DRIVER_SLOTS,
-              [&](int a, int b) { return t.afSlotSeconds[a] > t.afSlotSeconds[b]; });
-    for (int k = 0; k < 5 && t.anSlotCalls[aiSlots[k]]; k++) {
+              [&](int a, int b) { return afSlotMedian[a] > afSlotMedian[b]; });
+    for (int k = 0; k < 4 && afSlotMedian[aiSlots[k]] > 0; k++) {
         int i = aiSlots[k];
         char szSlot[64];
-        snprintf(szSlot, sizeof szSlot, "slot %d, %.1f calls a frame, mean", i,
+        snprintf(szSlot, sizeof szSlot, "slot %d, %.1f calls a frame: median", i,
                  static_cast<double>(t.anSlotCalls[i]) / n);
-        printf("    %-42s %11s\n", szSlot, Duration(t.afSlotSeconds[i] / n).c_str());
+        printf("    %-42s %11s %11s\n", szSlot, "", Duration(afSlotMedian[i]).c_str());
     }
-    printf("  (%.0f driver calls a frame; %d frames of the scene in its other display mode left "
-           "out)\n", static_cast<double>(t.nCalls) / n, t.nFramesOther);
+    std::string sTimer = Duration(2 * t.fTimerRead * t.nCalls / n);
+    printf("  (%.0f driver calls a frame, their timer readings %s of it; %d frames of the scene "
+           "in its other display mode left out)\n", static_cast<double>(t.nCalls) / n,
+           sTimer.c_str() + sTimer.find_first_not_of(' '), t.nFramesOther);
 }
 
 /* ---- main ---- */
@@ -1020,6 +1093,7 @@ int main(int argc, char** argv)
     BenchLines();
     BenchCapture();
     BenchMovieCopy();
+    BenchText();
     BenchPresent(hWnd);
 
     /* The scene opens the driver on a window of its own. */
