@@ -1,6 +1,6 @@
 #!/bin/bash
 # Times the real VqGdi.dll under Wine on a virtual display and prints the table:
-#   tools/bench-wine.sh [--mode 0|1|3] [--samples N] [--sample-us N]
+#   tools/bench-wine.sh [--mode 0|1|3] [--samples N] [--sample-us N] [--scene-frames N]
 # Builds the windows preset first if needed. CPU=n pins the program to core n (taskset);
 # WINEPREFIX picks the Wine prefix (Wine's default one when it is not set).
 set -euo pipefail

@@ -245,31 +245,26 @@ static int StepLine(BYTE* pbBuffer, int nWidth, int nHeight, int nX1, int nY1, i
                 nInside++;
         }
     };
+    /* One loop for both slopes: it steps the major axis every pixel, the minor one when
+     * the error passes the major length. */
     int dx = nX2 - nX1, dy = nY2 - nY1;
     int ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
-    int sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
     int x = nX1, y = nY1, e = 0;
+    const bool bXMajor = ax >= ay;
+    int& nMajor = bXMajor ? x : y;
+    int& nMinor = bXMajor ? y : x;
+    const int nLong = bXMajor ? ax : ay, nShort = bXMajor ? ay : ax;
+    const int sMajor = (bXMajor ? dx : dy) >= 0 ? 1 : -1;
+    const int sMinor = (bXMajor ? dy : dx) >= 0 ? 1 : -1;
     Put(x, y);
-    if (ax >= ay) {
-        for (int i = 0; i < ax; i++) {
-            e += ay;
-            x += sx;
-            if (e > ax) {
-                y += sy;
-                e -= ax;
-            }
-            Put(x, y);
+    for (int i = 0; i < nLong; i++) {
+        e += nShort;
+        nMajor += sMajor;
+        if (e > nLong) {
+            nMinor += sMinor;
+            e -= nLong;
         }
-    } else {
-        for (int i = 0; i < ay; i++) {
-            e += ax;
-            y += sy;
-            if (e > ay) {
-                x += sx;
-                e -= ay;
-            }
-            Put(x, y);
-        }
+        Put(x, y);
     }
     return nInside;
 }

@@ -4,7 +4,8 @@
  * the same process. Every operation is checked once against its reference result before it
  * is timed: a fast wrong answer is reported as wrong, and the program then exits with 1.
  *
- *   bench_wine [--mode N] [--samples N] [--sample-us N] [--own-paths sse2|avx2|avx512]
+ *   bench_wine [--mode N] [--samples N] [--sample-us N] [--scene-frames N]
+ *              [--own-paths sse2|avx2|avx512]
  *
  * Each sample runs an operation often enough to last --sample-us (200) microseconds, so the
  * timer's 100 ns tick stays small beside it; an operation and its references take their
@@ -14,6 +15,7 @@
  * keeps choosing its own. */
 #include <windows.h>
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +24,9 @@
 #include <string>
 #include <vector>
 #include "RefLoops.h"
+#include "SceneTiming.h"
 #include "VqGdi.h"
+#include "smack.h"
 
 /* ---- timing ---- */
 
@@ -242,20 +246,29 @@ static void PrintColumns()
            "drv/ref", "target");
 }
 
+/* ns per pixel, or "-" for work that is not counted in pixels. */
+static std::string NsPerPixel(double fSeconds, double fPixels)
+{
+    char sz[32] = "-";
+    if (fPixels > 0)
+        snprintf(sz, sizeof sz, "%.4f", fSeconds / fPixels * 1e9);
+    return sz;
+}
+
 static void PrintGroup(const Group& g)
 {
-    double fNsPx = g.fPixels > 0 ? g.tDriver.fMin / g.fPixels * 1e9 : 0;
     std::string sVerdict;
     if (!g.sWrong.empty())
         sVerdict = "WRONG RESULT: " + g.sWrong;
     else if (!g.sTarget.empty())
         sVerdict = g.sTarget + (g.bMet ? ": met" : ": NOT met");
-    printf("%-46s %11s %11s %8.4f %8s  %s\n", g.sName.c_str(), Duration(g.tDriver.fMin).c_str(),
-           Duration(g.tDriver.fMedian).c_str(), fNsPx, "", sVerdict.c_str());
+    printf("%-46s %11s %11s %8s %8s  %s\n", g.sName.c_str(), Duration(g.tDriver.fMin).c_str(),
+           Duration(g.tDriver.fMedian).c_str(), NsPerPixel(g.tDriver.fMin, g.fPixels).c_str(), "",
+           sVerdict.c_str());
     for (const Entry& e : g.aRefs) {
         double fRatio = e.t.fMin > 0 ? g.tDriver.fMin / e.t.fMin : 0;
-        printf("  %-44s %11s %11s %8.4f %7.2fx\n", e.sName.c_str(), Duration(e.t.fMin).c_str(),
-               Duration(e.t.fMedian).c_str(), e.t.fMin / g.fPixels * 1e9, fRatio);
+        printf("  %-44s %11s %11s %8s %7.2fx\n", e.sName.c_str(), Duration(e.t.fMin).c_str(),
+               Duration(e.t.fMedian).c_str(), NsPerPixel(e.t.fMin, g.fPixels).c_str(), fRatio);
     }
     if (!g.sWrong.empty())
         gbAllCorrect = false;
@@ -276,9 +289,20 @@ static void RunGroup(Group& g, void (*pfnJudge)(Group&) = nullptr)
     PrintGroup(g);
 }
 
-static void PrintUnavailable(const char* pszName, const char* pszWhy)
+/* The bench's own store loops, narrowest first, each with what it needs. */
+struct StoreLoop {
+    bool CpuPaths::*pbNeeds;
+    const char* pszName;
+    void (*pfn)(Rows, BYTE);
+};
+static const StoreLoop gaStoreLoops[] = {{&CpuPaths::bSse2, "SSE2 16 B", StoreRowsSse2},
+                                         {&CpuPaths::bAvx2, "AVX2 32 B", StoreRowsAvx2},
+                                         {&CpuPaths::bAvx512, "AVX-512 64 B", StoreRowsAvx512}};
+
+static void AddStoreLoop(Group& g, Rows r, const char* pszWhat, const StoreLoop& s)
 {
-    printf("%-46s %11s %11s %8s %8s  %s\n", pszName, "-", "-", "-", "", pszWhy);
+    g.aRefs.push_back({std::string("store loop") + pszWhat + ", " + s.pszName,
+                       [=] { s.pfn(r, 0x15); }});
 }
 
 /* The wide store loops the machine can run, over the given rows; the fastest is the limit. */
@@ -286,12 +310,19 @@ static void AddStoreLoops(Group& g, Rows r)
 {
     g.aRefs.push_back({"C runtime memset", [=] { MemsetRows(r, 0x11); }});
     g.aRefs.push_back({"plain byte loop", [=] { PlainFillRows(r, 0x12); }});
-    if (gOwn.bSse2)
-        g.aRefs.push_back({"store loop, SSE2 16 B", [=] { StoreRowsSse2(r, 0x13); }});
-    if (gOwn.bAvx2)
-        g.aRefs.push_back({"store loop, AVX2 32 B", [=] { StoreRowsAvx2(r, 0x14); }});
-    if (gOwn.bAvx512)
-        g.aRefs.push_back({"store loop, AVX-512 64 B", [=] { StoreRowsAvx512(r, 0x15); }});
+    for (const StoreLoop& s : gaStoreLoops)
+        if (gOwn.*s.pbNeeds)
+            AddStoreLoop(g, r, "", s);
+}
+
+/* Only the widest: the limit of the writes alone beside work that also reads. */
+static void AddWidestStore(Group& g, Rows r, const char* pszWhat)
+{
+    for (int i = std::size(gaStoreLoops) - 1; i >= 0; i--)
+        if (gOwn.*gaStoreLoops[i].pbNeeds) {
+            AddStoreLoop(g, r, pszWhat, gaStoreLoops[i]);
+            return;
+        }
 }
 
 /* Clears and plain fills: within 1.3 times the fastest store loop over the same bytes. */
@@ -397,36 +428,36 @@ static std::vector<BYTE> ExpectedPlain(BYTE bColor)
     return ab;
 }
 
-static void BenchFillRect()
+/* A full-buffer plain fill through a slot: the fill's colour in, what it got wrong out. */
+using PlainFill = std::string (*)(BYTE bColor);
+
+static std::string FillRectSlot(BYTE bColor)
 {
-    Group g;
-    g.sName = "plain fill, full buffer (slot 44)";
-    g.fPixels = static_cast<double>(gnWidth - 1) * (gnHeight - 1);
-    ScrambleBuffer(3);
-    std::vector<BYTE> abExpected = ExpectedPlain(0x2a);
     RECT rc = {0, 0, gnWidth, gnHeight};
-    gpFuncs->gdiFillRect(&rc, 0x2a);
-    g.sWrong = CompareFrames(abExpected, "fill");
-    if (g.sWrong.empty() && (rc.left || rc.top || rc.right != gnWidth - 1 || rc.bottom != gnHeight - 1))
-        g.sWrong = "clipped RECT not written back";
-    g.fnDriver = [] {
-        RECT rcCall = {0, 0, gnWidth, gnHeight};
-        gpFuncs->gdiFillRect(&rcCall, 0x2b);
-    };
-    AddStoreLoops(g, FillRows());
-    RunGroup(g, JudgeAgainstStores);
+    gpFuncs->gdiFillRect(&rc, bColor);
+    if (rc.left || rc.top || rc.right != gnWidth - 1 || rc.bottom != gnHeight - 1)
+        return "clipped RECT not written back";
+    return "";
 }
 
-static void BenchFillRectModePlain()
+static std::string FillRectModePlain(BYTE bColor)
+{
+    gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, bColor, 5);
+    return "";
+}
+
+static void BenchPlainFill(const char* pszName, unsigned uSeed, BYTE bColor, PlainFill pfnFill)
 {
     Group g;
-    g.sName = "plain fill, full buffer (slot 46, mode 5)";
+    g.sName = pszName;
     g.fPixels = static_cast<double>(gnWidth - 1) * (gnHeight - 1);
-    ScrambleBuffer(4);
-    std::vector<BYTE> abExpected = ExpectedPlain(0x3c);
-    gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, 0x3c, 5);
+    ScrambleBuffer(uSeed);
+    std::vector<BYTE> abExpected = ExpectedPlain(bColor);
+    std::string sCall = pfnFill(bColor);
     g.sWrong = CompareFrames(abExpected, "fill");
-    g.fnDriver = [] { gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, 0x3d, 5); };
+    if (g.sWrong.empty())
+        g.sWrong = sCall;
+    g.fnDriver = [=] { pfnFill(bColor + 1); };
     AddStoreLoops(g, FillRows());
     RunGroup(g, JudgeAgainstStores);
 }
@@ -440,23 +471,20 @@ static void CheckOwnKernel(bool bRight, const char* pszName)
     }
 }
 
-static void AddLookupLimits(Group& g, const BYTE* pbTable)
+/* The lookup limits over the rows: the bench's own VBMI lookup (checked first on a copy of
+ * their shape) and the widest store loop. */
+static void AddLookupLimits(Group& g, Rows r, const BYTE* pbTable)
 {
     if (gOwn.bAvx512Vbmi) {
-        std::vector<BYTE> abExpected = RandomBytes(FrameBytes(), 9), abOwn = abExpected;
-        PlainRemapRows({abExpected.data(), gnWidth - 1, gnHeight - 1, gnWidth}, pbTable);
-        RemapRowsVbmi({abOwn.data(), gnWidth - 1, gnHeight - 1, gnWidth}, pbTable);
+        size_t nBytes = static_cast<size_t>(r.nPitch) * r.nHeight;
+        std::vector<BYTE> abExpected = RandomBytes(nBytes, 9), abOwn = abExpected;
+        PlainRemapRows({abExpected.data(), r.nWidth, r.nHeight, r.nPitch}, pbTable);
+        RemapRowsVbmi({abOwn.data(), r.nWidth, r.nHeight, r.nPitch}, pbTable);
         CheckOwnKernel(abOwn == abExpected, "256-entry lookup");
         g.aRefs.push_back({"256-entry lookup, VBMI 64 B (bench's own)",
-                           [=] { RemapRowsVbmi(FillRows(), pbTable); }});
+                           [=] { RemapRowsVbmi(r, pbTable); }});
     }
-    if (gOwn.bAvx512)
-        g.aRefs.push_back({"store loop, AVX-512 64 B",
-                           [] { StoreRowsAvx512(FillRows(), 0x15); }});
-    else if (gOwn.bAvx2)
-        g.aRefs.push_back({"store loop, AVX2 32 B", [] { StoreRowsAvx2(FillRows(), 0x14); }});
-    else if (gOwn.bSse2)
-        g.aRefs.push_back({"store loop, SSE2 16 B", [] { StoreRowsSse2(FillRows(), 0x13); }});
+    AddWidestStore(g, r, "");
 }
 
 static void BenchRemap()
@@ -472,7 +500,7 @@ static void BenchRemap()
     g.sWrong = CompareFrames(abExpected, "remap");
     g.fnDriver = [] { gpFuncs->gdiFillRectMode(0, 0, gnWidth, gnHeight, 0x77, 3); };
     g.aRefs.push_back({"plain table loop", [&] { PlainRemapRows(FillRows(), pbTable); }});
-    AddLookupLimits(g, pbTable);
+    AddLookupLimits(g, FillRows(), pbTable);
     RunGroup(g, JudgeLookup);
 }
 
@@ -505,7 +533,7 @@ static void BenchBlend(const char* pszName, const BYTE* pbTable, BYTE bColor, in
     g.aRefs.push_back({"plain table loop (p * 256 + c)",
                        [&] { PlainBlendRows(FillRows(), pbTable, bColor); }});
     std::vector<BYTE> abColumn = BlendColumn(pbTable, bColor);
-    AddLookupLimits(g, abColumn.data());
+    AddLookupLimits(g, FillRows(), abColumn.data());
     RunGroup(g, JudgeLookup);
 }
 
@@ -592,16 +620,7 @@ static void BenchCapture()
                                            pbOut);
                            }});
     }
-    Rows rOut = ContiguousRows(pbOut, static_cast<int>(nOut));
-    if (gOwn.bAvx512)
-        g.aRefs.push_back({"store loop over the RGB bytes, AVX-512",
-                           [&] { StoreRowsAvx512(rOut, 0x15); }});
-    else if (gOwn.bAvx2)
-        g.aRefs.push_back({"store loop over the RGB bytes, AVX2",
-                           [&] { StoreRowsAvx2(rOut, 0x14); }});
-    else if (gOwn.bSse2)
-        g.aRefs.push_back({"store loop over the RGB bytes, SSE2",
-                           [&] { StoreRowsSse2(rOut, 0x13); }});
+    AddWidestStore(g, ContiguousRows(pbOut, static_cast<int>(nOut)), " over the RGB bytes");
     RunGroup(g, [](Group& gJudged) {
         if (gCpu.bAvx512Vbmi)
             JudgeNsPerPixel(gJudged, 0.1, "(VBMI)");
@@ -639,6 +658,63 @@ struct OwnSection {
             DeleteObject(hBitmap);
     }
 };
+
+static void DriverText(int nX, int nY, const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    gpFuncs->gdiDrawText(nX, nY, pszFormat, args);
+    va_end(args);
+}
+
+/* One line of the scene's text (slot 50), beside the platform's steps that the driver
+ * takes for it: a memory DC of the screen, the bitmap and the font selected, DrawTextA. */
+static void BenchText()
+{
+    Group g;
+    g.sName = "text, one line (slot 50)";
+    static const char szLine[] = "Ana the Courier";
+    const int nX = 72, nY = 16;
+    /* The text's index in the buffer may be the background's: a second background shows it. */
+    size_t nFirst = FrameBytes(), nLast = 0;
+    for (BYTE bBack : {0x5a, 0xa5}) {
+        memset(gpbBuffer, bBack, FrameBytes());
+        DriverText(nX, nY, szLine);
+        for (size_t i = 0; i < FrameBytes(); i++)
+            if (gpbBuffer[i] != bBack) {
+                nFirst = std::min(nFirst, i);
+                nLast = i;
+            }
+    }
+    if (nFirst == FrameBytes())
+        g.sWrong = "no pixel drawn";
+    else if (nFirst < static_cast<size_t>(nY) * gnWidth || nLast >= static_cast<size_t>(nY + 20) * gnWidth)
+        g.sWrong = "pixels outside the line's rows";
+    g.fPixels = 0;
+    g.fnDriver = [] { DriverText(nX, nY, szLine); };
+    OwnSection section(gnWidth, gnHeight);
+    HFONT hFont = CreateFontA(10, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0,
+                              FIXED_PITCH, "Courier");
+    if (section.pbBits && hFont)
+        g.aRefs.push_back({"platform: same steps, bench's own section", [&] {
+                               HDC hdcScreen = GetDC(nullptr);
+                               HDC hdcMem = CreateCompatibleDC(hdcScreen);
+                               HGDIOBJ hOldBitmap = SelectObject(hdcMem, section.hBitmap);
+                               HGDIOBJ hOldFont = SelectObject(hdcMem, hFont);
+                               SetTextColor(hdcMem, RGB(255, 255, 255));
+                               SetBkColor(hdcMem, RGB(0, 0, 0));
+                               SetBkMode(hdcMem, TRANSPARENT);
+                               RECT rc = {nX, nY, gnWidth, gnHeight};
+                               DrawTextA(hdcMem, szLine, -1, &rc, 0);
+                               SelectObject(hdcMem, hOldFont);
+                               SelectObject(hdcMem, hOldBitmap);
+                               DeleteDC(hdcMem);
+                               ReleaseDC(nullptr, hdcScreen);
+                           }});
+    RunGroup(g);
+    if (hFont)
+        DeleteObject(hFont);
+}
 
 static void BenchPresent(HWND hWnd)
 {
@@ -683,24 +759,228 @@ static void BenchPresent(HWND hWnd)
     RunGroup(g);
 }
 
-/* Hooks for what arrives with the movie playback and the demo host; each prints its rows
- * through a Group like the operations above. */
+/* ---- the movie and banner copy ---- */
 
-/* The movie and banner copy: slot 16 opens a movie file into a MovieState, slot 17 is
- * timed per frame, pixels are the copied frame's. Target as for the remap fill: 0.04 ns/px
- * with the byte permutes (JudgeLookup), the remap loops as its references. */
-static void BenchMovieCopy()
+static std::string gsExeDir;         /* where bench_wine.exe and its files are */
+
+/* A picture as its own file gives it: rows top-down, and its colours. */
+struct Picture {
+    int nWidth = 0, nHeight = 0;
+    std::vector<BYTE> ab;
+    BYTE abRgb[256][3] = {};
+    std::string sWhy;                 /* empty when it was read */
+};
+
+/* The movie's first frame, decoded through the video library's own exports. */
+static Picture DecodeMovieFrame(const std::string& sPath)
 {
-    PrintUnavailable("movie copy (slots 16-18)", "not available: no movie playback yet");
+    Picture p;
+    HMODULE h = LoadLibraryA("smackw32.dll");
+    auto Get = [&](const char* pszName) {
+        return h ? reinterpret_cast<void*>(GetProcAddress(h, pszName)) : nullptr;
+    };
+    auto pfnOpen = reinterpret_cast<Smack*(__stdcall*)(const char*, DWORD, DWORD)>(Get("_SmackOpen@12"));
+    auto pfnToBuffer = reinterpret_cast<void(__stdcall*)(Smack*, DWORD, DWORD, DWORD, DWORD, void*,
+                                                         DWORD)>(Get("_SmackToBuffer@28"));
+    auto pfnDoFrame = reinterpret_cast<DWORD(__stdcall*)(Smack*)>(Get("_SmackDoFrame@4"));
+    auto pfnClose = reinterpret_cast<void(__stdcall*)(Smack*)>(Get("_SmackClose@4"));
+    Smack* ptSmack = pfnOpen && pfnToBuffer && pfnDoFrame && pfnClose
+                         ? pfnOpen(sPath.c_str(), 0, 0) : nullptr;
+    if (!ptSmack) {
+        p.sWhy = h ? "the video library cannot open " + sPath : "no smackw32.dll";
+        return p;
+    }
+    p.nWidth = static_cast<int>(ptSmack->Width);
+    p.nHeight = static_cast<int>(ptSmack->Height);
+    p.ab.assign(static_cast<size_t>(p.nWidth) * p.nHeight, 0);
+    pfnToBuffer(ptSmack, 0, 0, ptSmack->Width, ptSmack->Height, p.ab.data(), 0);
+    pfnDoFrame(ptSmack);
+    memcpy(p.abRgb, ptSmack->Palette, sizeof p.abRgb);
+    pfnClose(ptSmack);
+    return p;
 }
 
-/* A whole demo frame, timed in two parts: the driver's drawing (slots 6 to 7, with the
- * demo's calls between) and the present (slot 8). Target: the drawing within 5 % of the
- * present. */
-static void BenchDemoFrame(HWND hWnd)
+/* The banner from its file: an 8-bit BMP, rows bottom-up unless its height is negative. */
+static Picture ReadBmp(const std::string& sPath)
 {
-    (void)hWnd;
-    PrintUnavailable("demo frame: drawing / present", "not available: no demo frame yet");
+    Picture p;
+    std::vector<BYTE> ab;
+    if (FILE* pFile = fopen(sPath.c_str(), "rb")) {
+        BYTE abChunk[4096];
+        for (size_t n; (n = fread(abChunk, 1, sizeof abChunk, pFile)) > 0;)
+            ab.insert(ab.end(), abChunk, abChunk + n);
+        fclose(pFile);
+    }
+    BITMAPFILEHEADER bf;
+    BITMAPINFOHEADER bi;
+    if (ab.size() < sizeof bf + sizeof bi) {
+        p.sWhy = "cannot read " + sPath;
+        return p;
+    }
+    memcpy(&bf, ab.data(), sizeof bf);
+    memcpy(&bi, ab.data() + sizeof bf, sizeof bi);
+    int nHeight = bi.biHeight < 0 ? -bi.biHeight : bi.biHeight;
+    size_t nStride = (static_cast<size_t>(bi.biWidth) + 3) & ~size_t(3);
+    size_t nColors = bi.biClrUsed ? bi.biClrUsed : 256;
+    size_t nTable = sizeof bf + bi.biSize;
+    if (bf.bfType != 0x4d42 || bi.biBitCount != 8 || bi.biCompression != BI_RGB ||
+        bi.biWidth <= 0 || nColors > 256 || nTable + nColors * 4 > ab.size() ||
+        bf.bfOffBits + nStride * nHeight > ab.size()) {
+        p.sWhy = sPath + " is not an uncompressed 8-bit BMP";
+        return p;
+    }
+    p.nWidth = bi.biWidth;
+    p.nHeight = nHeight;
+    for (size_t i = 0; i < nColors; i++) {
+        const BYTE* pbQuad = ab.data() + nTable + i * 4;
+        p.abRgb[i][0] = pbQuad[2];
+        p.abRgb[i][1] = pbQuad[1];
+        p.abRgb[i][2] = pbQuad[0];
+    }
+    for (int y = 0; y < nHeight; y++) {
+        size_t nRow = bi.biHeight < 0 ? y : nHeight - 1 - y;
+        const BYTE* pbRow = ab.data() + bf.bfOffBits + nRow * nStride;
+        p.ab.insert(p.ab.end(), pbRow, pbRow + p.nWidth);
+    }
+    return p;
+}
+
+/* Each of the picture's colours onto the palette, by the sprite library's match. */
+static std::string RemapFor(const Picture& p, const PALETTEENTRY* pPalette, BYTE* pbRemap)
+{
+    HMODULE h = LoadLibraryA("VqCMP.dll");
+    auto pfnNearest = reinterpret_cast<int(__cdecl*)(const PALETTEENTRY*, int, int, int, int)>(
+        h ? reinterpret_cast<void*>(GetProcAddress(h, MAKEINTRESOURCEA(10004))) : nullptr);
+    if (!pfnNearest)
+        return "no VqCMP.dll with its colour match";
+    for (int i = 0; i < 256; i++)
+        pbRemap[i] = static_cast<BYTE>(
+            pfnNearest(pPalette, 256, p.abRgb[i][0], p.abRgb[i][1], p.abRgb[i][2]));
+    return "";
+}
+
+/* A movie or the banner opened through slot 16 and copied by slot 17. The timed updates
+ * copy the frame already decoded: the movie's next frame is not due for 1000 s. The first
+ * copy is checked against the picture decoded on the bench's side, remapped onto the
+ * palette; the references remap the same rectangle of the back buffer in place. The palette
+ * is the picture's own colours in reverse order meanwhile, so that distinct colours of the
+ * picture stay distinct in the copy and a misplaced pixel shows. */
+static void BenchPictureCopy(const char* pszName, const std::string& sPath, char chKind,
+                             const Picture& p)
+{
+    Group g;
+    g.sName = pszName;
+    g.fPixels = static_cast<double>(p.nWidth) * p.nHeight;
+    BYTE abRemap[256];
+    PALETTEENTRY aPalette[256];
+    for (int i = 0; i < 256; i++)
+        aPalette[255 - i] = {p.abRgb[i][0], p.abRgb[i][1], p.abRgb[i][2], 0};
+    g.sWrong = p.sWhy.empty() ? RemapFor(p, aPalette, abRemap) : p.sWhy;
+    if (g.sWrong.empty() && (p.nWidth > gnWidth || p.nHeight > gnHeight))
+        g.sWrong = "the picture is larger than the buffer";
+    if (!g.sWrong.empty()) {
+        g.fPixels = 0;
+        PrintGroup(g);
+        return;
+    }
+    MovieState tMovie = {};
+    tMovie.nLeft = (gnWidth - p.nWidth) / 2;
+    tMovie.nBottom = (gnHeight + p.nHeight) / 2;
+    Rows r = {gpbBuffer + (tMovie.nBottom - p.nHeight) * gnWidth + tMovie.nLeft, p.nWidth,
+              p.nHeight, gnWidth};
+    ScrambleBuffer(10);
+    std::vector<BYTE> abExpected = BufferCopy();
+    for (int y = 0; y < p.nHeight; y++)
+        for (int x = 0; x < p.nWidth; x++)
+            abExpected[(r.pb - gpbBuffer) + y * gnWidth + x] = abRemap[p.ab[y * p.nWidth + x]];
+    gpFuncs->gdiSetPalette(aPalette);
+    gpFuncs->gdiMovieOpen(sPath.c_str(), &tMovie, chKind);
+    if (tMovie.chKind != chKind) {
+        g.sWrong = "slot 16 did not open " + sPath;
+    } else {
+        gpFuncs->gdiMovieUpdate(&tMovie);
+        g.sWrong = CompareFrames(abExpected, "copied picture");
+    }
+    g.fnDriver = [&] { gpFuncs->gdiMovieUpdate(&tMovie); };
+    g.aRefs.push_back({"plain table loop", [&] { PlainRemapRows(r, abRemap); }});
+    AddLookupLimits(g, r, abRemap);
+    RunGroup(g, JudgeLookup);
+    if (g.sWrong.empty() && chKind == 's' && !tMovie.pSmack)
+        printf("  WRONG RESULT: the movie ended while it was timed\n"), gbAllCorrect = false;
+    gpFuncs->gdiMovieClose(&tMovie);
+    gpFuncs->gdiSetPalette(gaPalette);
+}
+
+static void BenchMovieCopy()
+{
+    std::string sMovie = gsExeDir + "bench_movie.smk", sBanner = gsExeDir + "assets\\banner.bmp";
+    BenchPictureCopy("movie copy, 640 x 480 (slots 16-18)", sMovie, 's', DecodeMovieFrame(sMovie));
+    BenchPictureCopy("banner copy, 468 x 60 (slots 16-18)", sBanner, 'p', ReadBmp(sBanner));
+}
+
+/* ---- a frame of the game scene ---- */
+
+static int gnSceneFrames = 200;
+
+static std::vector<double> Sorted(std::vector<double> af)
+{
+    std::sort(af.begin(), af.end());
+    return af;
+}
+
+/* The demo's game scene, played through timing wrappers of the table (SceneTiming.cpp):
+ * per frame the driver's drawing between slots 6 and 7 without the host's tile block
+ * routines, and the present (slot 8). Target: the drawing within 5 % of the present. */
+static void BenchDemoFrame(int nMode)
+{
+    char szTemp[MAX_PATH];
+    GetTempPathA(sizeof szTemp, szTemp);
+    std::string sOut = std::string(szTemp) + "vqgdi-bench-scene";
+    SceneTimes t = TimeGameScene(nMode, gnSceneFrames, (gsExeDir + "assets").c_str(), sOut.c_str());
+    if (!t.sWrong.empty()) {
+        printf("%-46s %11s %11s %8s %8s  WRONG RESULT: %s\n", "demo frame", "-", "-", "-", "",
+               t.sWrong.c_str());
+        gbAllCorrect = false;
+        return;
+    }
+    std::vector<double> afDraw = Sorted(t.afDrawing), afPresent = Sorted(t.afPresent);
+    size_t n = afDraw.size();
+    int nWidth, nHeight;
+    ModeSize(nMode, &nWidth, &nHeight);
+    double fPixels = static_cast<double>(nWidth) * nHeight;
+    Timing tDraw = {afDraw.front(), afDraw[n / 2], 1};
+    Timing tPresent = {afPresent.front(), afPresent[n / 2], 1};
+    double fRatio = tDraw.fMedian / tPresent.fMedian;
+    char szName[64], szTarget[96];
+    snprintf(szName, sizeof szName, "demo frame (%u): driver's drawing", static_cast<unsigned>(n));
+    snprintf(szTarget, sizeof szTarget, "<= 5 %% of present (%.1f %% of medians, %.1f %% of mins): %s",
+             fRatio * 100, tDraw.fMin / tPresent.fMin * 100, fRatio <= 0.05 ? "met" : "NOT met");
+    printf("%-46s %11s %11s %8.4f %8s  %s\n", szName, Duration(tDraw.fMin).c_str(),
+           Duration(tDraw.fMedian).c_str(), tDraw.fMin / fPixels * 1e9, "", szTarget);
+    printf("  %-44s %11s %11s %8.4f %7.2fx\n", "present of the same frames (slot 8)",
+           Duration(tPresent.fMin).c_str(), Duration(tPresent.fMedian).c_str(),
+           tPresent.fMin / fPixels * 1e9, tDraw.fMin / tPresent.fMin);
+    /* Where the drawing goes: the slots that take most of it, median per frame. */
+    double afSlotMedian[DRIVER_SLOTS];
+    int aiSlots[DRIVER_SLOTS];
+    for (int i = 0; i < DRIVER_SLOTS; i++) {
+        std::vector<double> af = Sorted(t.aafSlot[i]);
+        afSlotMedian[i] = af.empty() ? 0 : af[af.size() / 2];
+        aiSlots[i] = i;
+    }
+    std::sort(aiSlots, aiSlots + DRIVER_SLOTS,
+              [&](int a, int b) { return afSlotMedian[a] > afSlotMedian[b]; });
+    for (int k = 0; k < 4 && afSlotMedian[aiSlots[k]] > 0; k++) {
+        int i = aiSlots[k];
+        char szSlot[64];
+        snprintf(szSlot, sizeof szSlot, "slot %d, %.1f calls a frame: median", i,
+                 static_cast<double>(t.anSlotCalls[i]) / n);
+        printf("    %-42s %11s %11s\n", szSlot, "", Duration(afSlotMedian[i]).c_str());
+    }
+    std::string sTimer = Duration(2 * t.fTimerRead * t.nCalls / n);
+    printf("  (%.0f driver calls a frame, their timer readings %s of it; %d frames of the scene "
+           "in its other display mode left out)\n", static_cast<double>(t.nCalls) / n,
+           sTimer.c_str() + sTimer.find_first_not_of(' '), t.nFramesOther);
 }
 
 /* ---- main ---- */
@@ -732,7 +1012,7 @@ static void PrintMachine(int nMode)
 static int Usage()
 {
     fprintf(stderr, "usage: bench_wine [--mode 0|1|3] [--samples N] [--sample-us N] "
-                    "[--own-paths sse2|avx2|avx512]\n");
+                    "[--scene-frames N] [--own-paths sse2|avx2|avx512]\n");
     return 2;
 }
 
@@ -761,6 +1041,8 @@ int main(int argc, char** argv)
             gnSamples = std::max(1, atoi(argv[++i]));
         else if (i + 1 < argc && !strcmp(argv[i], "--sample-us"))
             gfSampleSeconds = std::max(1, atoi(argv[++i])) * 1e-6;
+        else if (i + 1 < argc && !strcmp(argv[i], "--scene-frames"))
+            gnSceneFrames = std::max(10, atoi(argv[++i]));
         else if (i + 1 < argc && !strcmp(argv[i], "--own-paths")) {
             if (!CapOwnPaths(argv[++i]))
                 return Usage();
@@ -768,6 +1050,10 @@ int main(int argc, char** argv)
             return Usage();
     }
     setvbuf(stdout, nullptr, _IONBF, 0);
+    char szExe[MAX_PATH];
+    DWORD nExe = GetModuleFileNameA(nullptr, szExe, sizeof szExe);
+    gsExeDir.assign(szExe, nExe);
+    gsExeDir.erase(gsExeDir.find_last_of("\\/") + 1);
     LARGE_INTEGER liFreq;
     QueryPerformanceFrequency(&liFreq);
     gfTick = 1.0 / static_cast<double>(liFreq.QuadPart);
@@ -799,20 +1085,22 @@ int main(int argc, char** argv)
 
     BenchClearWhole();
     BenchSceneClear();
-    BenchFillRect();
-    BenchFillRectModePlain();
+    BenchPlainFill("plain fill, full buffer (slot 44)", 3, 0x2a, FillRectSlot);
+    BenchPlainFill("plain fill, full buffer (slot 46, mode 5)", 4, 0x3c, FillRectModePlain);
     BenchRemap();
     BenchBlend("blend fill, full buffer (slot 46, mode 0)", gabBlend[2].data(), 0x57, -1);
     BenchBlend("blend fill, full buffer (slot 47, alpha 100)", gabBlend[1].data(), 0x58, 100);
     BenchLines();
     BenchCapture();
     BenchMovieCopy();
+    BenchText();
     BenchPresent(hWnd);
-    BenchDemoFrame(hWnd);
 
+    /* The scene opens the driver on a window of its own. */
     gpFuncs->gdiCloseWindow();
     gpFuncs->gdiShutdown();
     DestroyWindow(hWnd);
+    BenchDemoFrame(nMode);
     if (!gbAllCorrect) {
         printf("\nsome results were wrong: the figures above do not count\n");
         return 1;
