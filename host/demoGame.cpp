@@ -642,8 +642,12 @@ bool ParseCaptureList(const char* pszList, int nFrames, std::vector<int>& anFram
         }
         if (nFirst < 1 || nLast > nFrames || nFirst > nLast)
             return false;
-        for (long n = nFirst; n <= nLast; n += nStep)
+        // Stepped without passing nLast, so that no step size can overflow the count.
+        for (long n = nFirst;; n += nStep) {
             anFrames.push_back(int(n));
+            if (nLast - n < nStep)
+                break;
+        }
         if (*p == ',')
             p++;
         else if (*p)

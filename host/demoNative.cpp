@@ -1,7 +1,10 @@
 // The demo natively: linked with the driver and the stand-ins, drawing into a window of the
 // native layer (an in-memory surface).
 #include "demoPlatform.h"
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <cerrno>
 #include "nativewin.h"
 #include "VqCMP.h"
@@ -61,9 +64,26 @@ bool DemoMakeDir(const char* pszPath)
     return mkdir(pszPath, 0777) == 0 || (errno == EEXIST && stat(pszPath, &st) == 0 && S_ISDIR(st.st_mode));
 }
 
-const char* DemoNullDevice()
+int DemoRunProgram(const std::vector<std::string>& args)
 {
-    return "/dev/null";
+    std::vector<char*> argv;
+    for (const std::string& str : args)
+        argv.push_back(const_cast<char*>(str.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t tActions;
+    posix_spawn_file_actions_init(&tActions);
+    posix_spawn_file_actions_addopen(&tActions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&tActions, 1, 2);
+    pid_t pid;
+    const int nError = posix_spawnp(&pid, argv[0], &tActions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&tActions);
+    if (nError != 0)
+        return -1;
+    int nStatus = 0;
+    while (waitpid(pid, &nStatus, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
 
 void DemoDestroyWindow(HWND hWnd)

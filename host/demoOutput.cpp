@@ -90,8 +90,7 @@ bool ContactSheet::Write(const std::string& strPath) const
 bool MakeVideo(const std::string& strDir, const std::string& strVideo, int nWidth, int nHeight,
                int nFps, std::string& strNote)
 {
-    std::string strCheck = std::string("ffmpeg -version >") + DemoNullDevice() + " 2>&1";
-    if (std::system(strCheck.c_str()) != 0) {
+    if (DemoRunProgram({"ffmpeg", "-version"}) != 0) {
         strNote = "no video: no ffmpeg to start from here (the captures are in " + strDir + ")";
         return false;
     }
@@ -101,10 +100,10 @@ bool MakeVideo(const std::string& strDir, const std::string& strVideo, int nWidt
              "scale=%d:%d:force_original_aspect_ratio=decrease,pad=%d:%d:(ow-iw)/2:(oh-ih)/2,"
              "format=yuv420p",
              nWidth & ~1, nHeight & ~1, nWidth & ~1, nHeight & ~1);
-    std::string strCommand = "ffmpeg -y -loglevel error -framerate " + std::to_string(nFps) +
-                             " -pattern_type glob -i \"" + strDir + "/frame-*.png\" -vf \"" +
-                             szFilter + "\" \"" + strVideo + "\"";
-    if (std::system(strCommand.c_str()) != 0) {
+    // No shell: the folder's name reaches ffmpeg as it is, whatever characters it holds.
+    if (DemoRunProgram({"ffmpeg", "-y", "-loglevel", "error", "-framerate", std::to_string(nFps),
+                        "-pattern_type", "glob", "-i", strDir + "/frame-*.png", "-vf", szFilter,
+                        strVideo}) != 0) {
         strNote = "no video: ffmpeg failed on the captures in " + strDir;
         return false;
     }

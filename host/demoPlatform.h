@@ -4,6 +4,8 @@
 #pragma once
 
 #include <windows.h>
+#include <string>
+#include <vector>
 #include "VqCmpLoad.h"
 #include "VqGdi.h"
 
@@ -48,5 +50,6 @@ void DemoDestroyWindow(HWND hWnd);
 bool DemoWindowIsReal();
 // Makes a folder (its parent must exist); true when it exists afterwards.
 bool DemoMakeDir(const char* pszPath);
-// The command shell's name for the null device.
-const char* DemoNullDevice();
+// Runs a program found on the search path with exactly these arguments (argv[0] its name), no
+// shell between, its output discarded; its exit code, or -1 when it could not be started.
+int DemoRunProgram(const std::vector<std::string>& args);

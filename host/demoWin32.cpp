@@ -129,9 +129,49 @@ bool DemoMakeDir(const char* pszPath)
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-const char* DemoNullDevice()
+namespace {
+
+// One argument as the C runtime splits a command line: quoted, each run of backslashes before
+// a quote doubled, the quote escaped, so that no character of it can end the argument.
+void AppendArgument(std::string& strLine, const std::string& strArg)
 {
-    return "NUL";
+    strLine += '"';
+    size_t nSlashes = 0;
+    for (char ch : strArg) {
+        if (ch == '\\') {
+            nSlashes++;
+            continue;
+        }
+        strLine.append(ch == '"' ? 2 * nSlashes + 1 : nSlashes, '\\');
+        nSlashes = 0;
+        strLine += ch;
+    }
+    strLine.append(2 * nSlashes, '\\');
+    strLine += '"';
+}
+
+}  // namespace
+
+int DemoRunProgram(const std::vector<std::string>& args)
+{
+    std::string strLine;
+    for (const std::string& str : args) {
+        if (!strLine.empty())
+            strLine += ' ';
+        AppendArgument(strLine, str);
+    }
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, strLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &si, &pi))
+        return -1;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD dwCode = 0;
+    GetExitCodeProcess(pi.hProcess, &dwCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return int(dwCode);
 }
 
 void DemoDestroyWindow(HWND hWnd)

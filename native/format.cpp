@@ -19,7 +19,7 @@ constexpr uint16_t kNullWideText[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
 enum class Kind { Char, WideChar, String, WideString, Signed, Unsigned, Hex, None };
 enum class Size { Default, Long, Short, Wide, Int32, Int64, IntPtr };
 
-struct Spec {
+struct Field {
     bool bLeft = false;
     bool bPrefix = false;   // '#': 0x or 0X before hexadecimal digits
     bool bZero = false;
@@ -60,7 +60,7 @@ UINT ReadCount(const char*& psz)
 
 // Reads the conversion after its '%'; returns where the format goes on. A conversion with no
 // type stops just before the character that ended it.
-const char* ParseSpec(const char* psz, Spec& s)
+const char* ParseField(const char* psz, Field& s)
 {
     if (*psz == '-') {
         s.bLeft = true;
@@ -131,7 +131,7 @@ struct Argument {
     bool bNegative = false;
 };
 
-Argument TakeArgument(const Spec& s, va_list* pArgs)
+Argument TakeArgument(const Field& s, va_list* pArgs)
 {
     Argument a;
     switch (s.kind) {
@@ -175,7 +175,7 @@ Argument TakeArgument(const Spec& s, va_list* pArgs)
 // One conversion. The width is cut to the room left first; a text's precision becomes its
 // length, a number's the count of its sign and digits at least, or the width with the 0 flag.
 // Padding fills from the precision to the width. Near the limit the padding gives way first.
-void PutConversion(Out& out, Spec s, const Argument& a)
+void PutConversion(Out& out, Field s, const Argument& a)
 {
     const UINT uRoom = out.uRoom - 1;
     if (s.bLeft)
@@ -282,8 +282,8 @@ int WINAPI wvsprintfA(LPSTR pszOut, LPCSTR pszFormat, va_list args)
             out.Put(*psz++);
             continue;
         }
-        Spec s;
-        psz = ParseSpec(psz, s);
+        Field s;
+        psz = ParseField(psz, s);
         PutConversion(out, s, TakeArgument(s, &argsCopy));
     }
     va_end(argsCopy);

@@ -26,12 +26,17 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT uUsage, vo
         *ppvBits = nullptr;
     if (uUsage != DIB_RGB_COLORS || hSection || dwOffset)
         NativeUnsupported("CreateDIBSection", "palette indexes or file sections");
+    if (!pbmi)
+        NativeUnsupported("CreateDIBSection", "a null BITMAPINFO");
     const BITMAPINFOHEADER& bih = pbmi->bmiHeader;
     if (bih.biSize != sizeof(BITMAPINFOHEADER) || bih.biBitCount != 8 ||
         bih.biCompression != BI_RGB || bih.biPlanes != 1)
         NativeUnsupported("CreateDIBSection", "formats other than 8-bit BI_RGB");
     if (bih.biHeight >= 0 || bih.biWidth <= 0 || bih.biHeight == INT32_MIN)
         NativeUnsupported("CreateDIBSection", "bottom-up or empty bitmaps");
+    // Far past any display mode; keeps the pitch and the image size well inside their types.
+    if (bih.biWidth > 32768 || bih.biHeight < -32768)
+        NativeUnsupported("CreateDIBSection", "bitmaps larger than 32768 pixels a side");
     if (bih.biClrUsed != 0)
         NativeUnsupported("CreateDIBSection", "a colour table of fewer than 256 entries");
 

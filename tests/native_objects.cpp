@@ -201,6 +201,10 @@ TEST(Handles, ObjectDeletedDuringACallOutlivesTheCall)
         ReleaseDC(hWnd, hdcWindow);
     });
     auto replacer = std::async(std::launch::async, [&] {
+        /* The copies must be under way before the first deletion, or nothing overlaps. */
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (nCopied + nRefused == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         for (int i = 0; i < kReplacements; i++) {
             BYTE* pb = nullptr;
             HBITMAP hbmOld = hbmCurrent.exchange(MakeBitmap(kSize, kSize, &pb));

@@ -56,7 +56,7 @@ std::vector<uint8_t> SmkDump(const std::string& in, bool bFfmpeg, int* pnStatus,
 }
 
 // FFmpeg's layout: each picture, then 256 x (blue, green, red, 0xFF).
-std::vector<uint8_t> Expected(const MovieSpec& m, const Encoded& enc)
+std::vector<uint8_t> Expected(const MoviePlan& m, const Encoded& enc)
 {
     std::vector<uint8_t> ab;
     for (size_t f = 0; f < m.aFrames.size(); f++) {
@@ -80,7 +80,7 @@ std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uin
 }
 
 // FFmpeg and smkdump --ffmpeg both give back the pictures and palettes m was made from.
-void ExpectBothGiveThePictures(const MovieSpec& m, const char* pszName)
+void ExpectBothGiveThePictures(const MoviePlan& m, const char* pszName)
 {
     Encoded enc = Encode(m);
     MovieFile file(enc.abFile, pszName);
@@ -157,7 +157,7 @@ TEST(SmackFfmpeg, AgreesOnSizesThatAreNotWholeBlocks)
 
 TEST(SmackFfmpeg, DumpShowsTheLibrarysViewWithoutTheOption)
 {
-    MovieSpec m = RandomMovie(41, {.nFrames = 3, .dwFlags = 1 | 4});  // a ring frame, rows doubled
+    MoviePlan m = RandomMovie(41, {.nFrames = 3, .dwFlags = 1 | 4});  // a ring frame, rows doubled
     MovieFile file(Encode(m).abFile, "view");
     int nStatus;
     std::string error;

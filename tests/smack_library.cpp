@@ -73,7 +73,7 @@ TEST(SmackLibrary, PlaysEveryFrameAndPaletteOfEachMovie)
 {
     for (const MovieCase& c : MovieCases()) {
         SCOPED_TRACE(c.pszName);
-        MovieSpec m = c.pfnMake();
+        MoviePlan m = c.pfnMake();
         Encoded enc = Encode(m);
         MovieFile file(enc.abFile, c.pszName);
         Smack* h = Smk().pfnOpen(file.path.c_str(), SMACKTRACKS, SMACKAUTOEXTRA);
@@ -129,7 +129,7 @@ TEST(SmackLibrary, FrameTimeComesFromTheHeader)
 TEST(SmackLibrary, WritesOnlyInsideTheDestination)
 {
     // A 16 x 8 movie of one frame of distinct pixels.
-    MovieSpec m = RandomMovie(21, {.nWidth = 16, .nHeight = 8, .nFrames = 1, .nColours = 200,
+    MoviePlan m = RandomMovie(21, {.nWidth = 16, .nHeight = 8, .nFrames = 1, .nColours = 200,
                                    .aeKinds = {Block::Full}});
     MovieFile file(Encode(m).abFile);
     struct Case {
@@ -181,7 +181,7 @@ TEST(SmackLibrary, DecodesWithoutADestination)
 // frame, void blocks included.
 TEST(SmackLibrary, VoidBlocksShowThePreviousFrameNotTheBuffer)
 {
-    MovieSpec m = RandomMovie(23, {.nFrames = 2});
+    MoviePlan m = RandomMovie(23, {.nFrames = 2});
     MovieFile file(Encode(m).abFile);
     Smack* h = Smk().pfnOpen(file.path.c_str(), SMACKTRACKS, SMACKAUTOEXTRA);
     ASSERT_NE(h, nullptr);

@@ -84,6 +84,10 @@ TEST_F(BannerFile, OtherPicturesAreRefused)
     for (const char* pszName : {"wide.bmp", "truecolour.bmp", "plasma.bmp", "missing.bmp"}) {
         SCOPED_TRACE(pszName);
         const std::string path = PicturePath(pszName);
+        /* Each picture must be there, so that it is refused for what it is. */
+        if (strcmp(pszName, "missing.bmp") != 0) {
+            ASSERT_FALSE(ReadBytes(path).empty()) << path;
+        }
         Table().gdiMovieOpen(path.c_str(), &tBanner, 'p');
         EXPECT_EQ(0, tBanner.chKind);
         EXPECT_EQ(nBaseBlocks, TukLiveBlocks());

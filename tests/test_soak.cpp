@@ -186,6 +186,10 @@ std::vector<MovieCase> MovieCases(bool* pbHaveMovie)
     const char* pszMovie = getenv("VQ_SOAK_MOVIE");
     std::vector<BYTE> movie = pszMovie && *pszMovie ? ReadBytes(pszMovie) : std::vector<BYTE>();
     *pbHaveMovie = !movie.empty();
+    /* A movie named but not there would turn every movie case into a missing file. */
+    EXPECT_TRUE(!pszMovie || !*pszMovie || *pbHaveMovie)
+        << "VQ_SOAK_MOVIE names " << pszMovie << ", which cannot be read (build the native tree "
+        << "first: it makes the movie)";
     std::vector<MovieCase> cases;
     const std::string missing = TempPath("vq_soak_no_such.smk");
     cases.push_back({"movie", *pbHaveMovie ? pszMovie : missing, 's', false});

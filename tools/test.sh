@@ -47,6 +47,6 @@ if [ -f fuzz/CMakeLists.txt ]; then
 fi
 step "all tests passed"
 # Reached only when every run passed: ctest's suites of all four builds and each fuzz target.
-nSuites=$(grep -o 'tests failed out of [0-9]*' "$RUNS" | awk '{n += $5} END {print n + 0}')
+nSuites=$({ grep -o 'tests failed out of [0-9]*' "$RUNS" || true; } | awk '{n += $5} END {print n + 0}')
 nFuzz=$(grep -c '^fuzzing ' "$RUNS" || true)
 printf 'tests: %d passed, 0 failed\n' $((nSuites + nFuzz))

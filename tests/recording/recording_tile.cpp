@@ -185,7 +185,7 @@ std::vector<CullCase> CullCases()
 
 TEST_F(RecordingTile, CullingEdgesOfEveryModeAndHalf)
 {
-    /* The Parts' worked ranges, checked here against the formula the cases use. */
+    /* The worked ranges of the culling, checked here against the formula the cases use. */
     struct { int nMode, nHalf, nFrom, nTo; } aWorked[] = {
         {1, 0, -32, 800}, {1, 1, -32, 400}, {1, 2, 368, 800}, {0, 1, -32, 320},
         {0, 2, 288, 640}, {3, 1, -32, 672}, {3, 2, 640, 1344}};

@@ -75,10 +75,10 @@ inline PaletteOps RandomPalette(std::mt19937& rng, bool bFirst)
     return p;
 }
 
-inline MovieSpec RandomMovie(unsigned nSeed, const RandomOptions& o)
+inline MoviePlan RandomMovie(unsigned nSeed, const RandomOptions& o)
 {
     std::mt19937 rng(nSeed);
-    MovieSpec m{.bSmk4 = o.bSmk4, .nWidth = o.nWidth, .nHeight = o.nHeight, .nRate = o.nRate,
+    MoviePlan m{.bSmk4 = o.bSmk4, .nWidth = o.nWidth, .nHeight = o.nHeight, .nRate = o.nRate,
                 .dwFlags = o.dwFlags, .bCache = o.bCache};
     std::vector<Block> aeKinds = o.aeKinds;
     if (aeKinds.empty()) {
@@ -88,7 +88,7 @@ inline MovieSpec RandomMovie(unsigned nSeed, const RandomOptions& o)
     }
     std::vector<uint8_t> abPrevious(size_t(o.nWidth) * o.nHeight, 0);
     for (int f = 0; f < o.nFrames; f++) {
-        FrameSpec fr;
+        FramePlan fr;
         fr.abPixels = abPrevious;
         for (uint32_t by = 0; by < o.nHeight / 4; by++)
             for (uint32_t bx = 0; bx < o.nWidth / 4; bx++) {
@@ -115,19 +115,19 @@ inline MovieSpec RandomMovie(unsigned nSeed, const RandomOptions& o)
 
 // Runs of every stored length: 2048 solid blocks, then 1024 void, 512 solid, 256 mono,
 // 128 full and a tail of short runs.
-inline MovieSpec LongRunMovie()
+inline MoviePlan LongRunMovie()
 {
     std::mt19937 rng(7);
-    MovieSpec m;
+    MoviePlan m;
     m.nWidth = 256;
     m.nHeight = 128;
-    FrameSpec f0;
+    FramePlan f0;
     f0.abPixels.assign(256 * 128, 9);
     f0.aeBlocks.assign(2048, Block::Solid);
     f0.bPalette = true;
     f0.tPalette = RandomPalette(rng, true);
     m.aFrames.push_back(f0);
-    FrameSpec f1;
+    FramePlan f1;
     f1.abPixels = f0.abPixels;
     const Block kShort[] = {Block::Solid, Block::Mono, Block::Full, Block::Void};
     for (uint32_t b = 0; b < 2048; b++) {
@@ -148,7 +148,7 @@ inline MovieSpec LongRunMovie()
 
 struct MovieCase {
     const char* pszName;
-    MovieSpec (*pfnMake)();
+    MoviePlan (*pfnMake)();
 };
 
 // The table every decoder suite runs: each row is a movie that needs one more part of the format.
@@ -166,7 +166,7 @@ inline const std::vector<MovieCase>& MovieCases()
                                                   .aeKinds = {Block::Full, Block::Full, Block::Mono}}); }},
         {"LongRuns", LongRunMovie},
         // Trees of one leaf (codes of no bits) and byte trees left out.
-        {"OneLeafTrees", [] { MovieSpec m = RandomMovie(8, {.nFrames = 2, .nColours = 1,
+        {"OneLeafTrees", [] { MoviePlan m = RandomMovie(8, {.nFrames = 2, .nColours = 1,
                                                             .aeKinds = {Block::Mono, Block::Void}});
                                m.bAbsentZeroBytes = true; return m; }},
         {"InterlacedFlag", [] { return RandomMovie(9, {.nFrames = 3, .dwFlags = 2}); }},

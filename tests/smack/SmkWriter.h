@@ -60,7 +60,7 @@ struct PaletteOps {
     }
 };
 
-struct FrameSpec {
+struct FramePlan {
     std::vector<uint8_t> abPixels;  // width x height, the picture the frame must show
     std::vector<Block> aeBlocks;    // per block in raster order; empty: all Full
     bool bPalette = false;
@@ -68,14 +68,14 @@ struct FrameSpec {
     std::vector<std::vector<uint8_t>> aabAudio;  // per track, payload; empty vectors: none
 };
 
-struct MovieSpec {
+struct MoviePlan {
     bool bSmk4 = false;
     uint32_t nWidth = 0, nHeight = 0;
     int32_t nRate = 100;
     uint32_t dwFlags = 0;  // 1 ring (the last frame is the ring frame), 2 interlaced, 4 doubled
     bool bCache = false;   // refer to the trees' caches where a value is in one
     bool bAbsentZeroBytes = false;  // a byte tree whose only value is 0 is written absent
-    std::vector<FrameSpec> aFrames = {};
+    std::vector<FramePlan> aFrames = {};
 };
 
 struct Encoded {
@@ -211,7 +211,7 @@ inline void Check(bool b, const char* pszWhat)
 
 }  // namespace detail
 
-inline Encoded Encode(const MovieSpec& m)
+inline Encoded Encode(const MoviePlan& m)
 {
     using namespace detail;
     const uint32_t nW = m.nWidth, nH = m.nHeight;
@@ -226,7 +226,7 @@ inline Encoded Encode(const MovieSpec& m)
     std::array<std::set<int>, 4> caches;
     std::vector<uint8_t> abPrevious(size_t(nW) * nH, 0);
     for (size_t f = 0; f < nChunks; f++) {
-        const FrameSpec& fr = m.aFrames[f];
+        const FramePlan& fr = m.aFrames[f];
         Check(fr.abPixels.size() == size_t(nW) * nH, "picture size");
         std::array<std::array<uint32_t, 3>, 4> cache{};
         auto fnValue = [&](int nTree, uint32_t v) {
@@ -359,7 +359,7 @@ inline Encoded Encode(const MovieSpec& m)
     std::array<uint8_t, 768> abPal{};
     uint32_t dwAudioTracks = 0;
     for (size_t f = 0; f < nChunks; f++) {
-        const FrameSpec& fr = m.aFrames[f];
+        const FramePlan& fr = m.aFrames[f];
         std::vector<uint8_t> chunk;
         uint8_t bType = 0;
         if (fr.bPalette) {
