@@ -2,7 +2,12 @@
 // FFmpeg and by smkdump --ffmpeg, and both compared byte for byte with the pictures and the
 // palettes the movie was made from (ring frame included, interlace and double flags ignored,
 // as FFmpeg gives them).
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <fstream>
@@ -25,22 +30,52 @@ std::vector<uint8_t> ReadAll(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs a command line; its exit status, standard error in *pText.
-int Run(const std::string& command, std::string* pText)
+// A folder of this process's own for the runs' error text, made once and removed at exit.
+struct PrivateDir {
+    std::string path = TempPath("smackdec_XXXXXX");
+    PrivateDir()
+    {
+        if (!mkdtemp(path.data())) {
+            fprintf(stderr, "cannot make a folder from %s\n", path.c_str());
+            exit(2);
+        }
+    }
+    ~PrivateDir() { rmdir(path.c_str()); }
+};
+
+// Runs a program with exactly these arguments, no shell between; its exit status, standard
+// error in *pText.
+int Run(const std::vector<std::string>& args, std::string* pText)
 {
-    std::string errPath = TempPath("smackdec_ffmpeg_stderr.txt");
-    int nStatus = std::system((command + " 2>" + errPath).c_str());
+    static PrivateDir tDir;
+    const std::string errPath = tDir.path + "/stderr.txt";
+    std::vector<char*> argv;
+    for (const std::string& str : args)
+        argv.push_back(const_cast<char*>(str.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t tActions;
+    posix_spawn_file_actions_init(&tActions);
+    posix_spawn_file_actions_addopen(&tActions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&tActions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid;
+    int nStatus = -1;
+    if (posix_spawn(&pid, argv[0], &tActions, nullptr, argv.data(), environ) == 0)
+        while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
+        }
+    posix_spawn_file_actions_destroy(&tActions);
     if (pText)
         *pText = ReadFileText(errPath);
     remove(errPath.c_str());
-    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    return nStatus != -1 && WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
 
 std::vector<uint8_t> Ffmpeg(const std::string& in, std::string* pError)
 {
     std::string out = in + ".ffmpeg.raw";
-    int n = Run(std::string(VQ_FFMPEG) + " -nostdin -v error -y -i " + in +
-                    " -map 0:v -f rawvideo -pix_fmt pal8 " + out, pError);
+    int n = Run({VQ_FFMPEG, "-nostdin", "-v", "error", "-y", "-i", in, "-map", "0:v", "-f",
+                 "rawvideo", "-pix_fmt", "pal8", out},
+                pError);
     std::vector<uint8_t> ab = n == 0 ? ReadAll(out) : std::vector<uint8_t>{};
     remove(out.c_str());
     return ab;
@@ -49,7 +84,11 @@ std::vector<uint8_t> Ffmpeg(const std::string& in, std::string* pError)
 std::vector<uint8_t> SmkDump(const std::string& in, bool bFfmpeg, int* pnStatus, std::string* pError)
 {
     std::string out = in + ".smkdump.raw";
-    *pnStatus = Run(std::string(VQ_SMKDUMP) + (bFfmpeg ? " --ffmpeg " : " ") + in + " " + out, pError);
+    std::vector<std::string> args = {VQ_SMKDUMP};
+    if (bFfmpeg)
+        args.push_back("--ffmpeg");
+    args.insert(args.end(), {in, out});
+    *pnStatus = Run(args, pError);
     std::vector<uint8_t> ab = ReadAll(out);
     remove(out.c_str());
     return ab;
