@@ -303,11 +303,6 @@ void StepRowRuns(BYTE* pb, unsigned e, size_t nCount, unsigned aMaj, unsigned aM
 
 }  // namespace
 
-int gdiRemapIsVectored() noexcept
-{
-    return gdiKernels().pfnRemap != gdiKernelSets()[0].pfnRemap;
-}
-
 /* ---- rectangle fills ---- */
 
 void __cdecl gdiFillRect(RECT* prc, int nColor) noexcept

@@ -1,5 +1,4 @@
-/* gdiEngine's internal entry points: the segment drawer of the outlines, and which remap
- * kernel runs. */
+/* gdiEngine's internal entry points: the segment drawer of the outlines. */
 #ifndef VQ_GDIENGINE_H
 #define VQ_GDIENGINE_H
 
@@ -12,8 +11,5 @@ void gdiDrawSegment(const POINT* pptStart, const POINT* pptEnd, int nColor) noex
  * of writing the colour, so that a pixel written twice shows it. */
 void gdiDrawSegmentEx(const POINT* pptStart, const POINT* pptEnd, int nColor,
                       const BYTE* pbRemap) noexcept;
-
-/* Nonzero when the remap kernel in use looks pixels up with vector shuffles. */
-int gdiRemapIsVectored() noexcept;
 
 #endif

@@ -317,8 +317,7 @@ void PrintRatio(const TimesReporter& rep, const std::string& what, const std::st
 int main(int argc, char** argv)
 {
     return RunWithTimes(argc, argv, [](const TimesReporter& rep) {
-        printf("\nspeed against the reference (sets in use: %s, remap %s):\n", gdiKernels().pszName,
-               gdiRemapIsVectored() ? "vectored" : "plain");
+        printf("\nspeed against the reference (kernel set in use: %s):\n", gdiKernels().pszName);
         for (int nMode : kModes) {
             const std::string m = "/mode:" + std::to_string(nMode);
             const DisplayModeInfo& t = DisplayModeFor(nMode);

@@ -352,7 +352,7 @@ TEST_F(Oracle, FillRectMode)
  * blended, remapped and plain. */
 TEST_F(Oracle, RemapBlendAndFillAtEveryWidthAndOffset)
 {
-    RecordProperty("vectored", gdiRemapIsVectored());
+    RecordProperty("kernels", gdiKernels().pszName);
     ForEachKernelSet([&] {
         for (int nWidth = 1; nWidth <= 200; nWidth++)
             for (int nOffset = 0; nOffset < 64; nOffset += 9)
